@@ -22,24 +22,24 @@ void RunSend(benchmark::State& state, const char* port, void (CommandSet::*actio
 }
 
 void BM_SerialCut(benchmark::State& state) {
-    RunSend(state, "COM1", &CommandSet::cutClick, 4);
+    RunSend(state, "COM1", &CommandSet::CutPaper, 4);
 }
 void BM_SerialTestPrint(benchmark::State& state) {
-    RunSend(state, "COM1", &CommandSet::Button1Click, 259);
+    RunSend(state, "COM1", &CommandSet::PrintTestPage, 259);
 }
 void BM_ParallelCut(benchmark::State& state) {
-    RunSend(state, "LPT1", &CommandSet::cutClick, 4);
+    RunSend(state, "LPT1", &CommandSet::CutPaper, 4);
 }
 void BM_ParallelTestPrint(benchmark::State& state) {
-    RunSend(state, "LPT1", &CommandSet::Button1Click, 259);
+    RunSend(state, "LPT1", &CommandSet::PrintTestPage, 259);
 }
 
 // The whole character chart, 540 bytes in 522 writes, from the click to the last byte read.
 void BM_SerialChart(benchmark::State& state) {
-    RunSend(state, "COM3", &CommandSet::ptClick, 540);
+    RunSend(state, "COM3", &CommandSet::PrintCodePage, 540);
 }
 void BM_ParallelChart(benchmark::State& state) {
-    RunSend(state, "LPT2", &CommandSet::ptClick, 540);
+    RunSend(state, "LPT2", &CommandSet::PrintCodePage, 540);
 }
 
 BENCHMARK(BM_SerialCut)->Unit(benchmark::kMicrosecond);

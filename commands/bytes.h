@@ -12,4 +12,4 @@ inline constexpr char GS = 0x1D;
 inline constexpr char LF = 0x0A;
 
 // Shown instead of sending when no usable port is named in the port box.
-inline constexpr const char* PortNotice = "NOTICE:Please select the correct communication port!";
+inline constexpr const char* kPortNotice = "NOTICE:Please select the correct communication port!";

@@ -22,67 +22,67 @@ uint8_t LowestByte(int32_t value) {
 
 } // namespace
 
-bool CommandSet::PortBoxEmpty() {
+bool CommandSet::PortTextEmpty() {
     if (!inputs_.PortText().empty()) {
         return false;
     }
-    notice_.ShowNotice(PortNotice);
+    notice_.ShowNotice(kPortNotice);
     return true;
 }
 
-void CommandSet::Button1Click() {
-    if (PortBoxEmpty()) {
+void CommandSet::PrintTestPage() {
+    if (PortTextEmpty()) {
         return;
     }
-    CommandText = TestPrintBytes();
-    sender_.SendToSelectedPort(CommandText);
+    commandBuffer = TestPrintBytes();
+    sender_.Send(commandBuffer);
 }
 
-void CommandSet::OpenClick() {
-    sender_.SendToSelectedPort(DrawerPulseBytes(inputs_.PortText()));
+void CommandSet::PulseDrawer() {
+    sender_.Send(DrawerPulseBytes(inputs_.PortText()));
 }
 
-void CommandSet::cutClick() {
-    sender_.SendToSelectedPort(PaperCutBytes());
+void CommandSet::CutPaper() {
+    sender_.Send(PaperCutBytes());
 }
 
-void CommandSet::phClick() {
-    CommandText = PrintHBytes();
-    sender_.SendToSelectedPort(CommandText);
+void CommandSet::PrintH() {
+    commandBuffer = PrintHBytes();
+    sender_.Send(commandBuffer);
 }
 
-void CommandSet::stClick() {
-    const bool additional = inputs_.adTicked();
+void CommandSet::SetT() {
+    const bool additional = inputs_.AdditionalCommandTicked();
     std::string hexText = "$"; // the T value is typed as hexadecimal digits alone
-    hexText += inputs_.csText();
+    hexText += inputs_.TValueText();
     const int32_t t = TextToInteger(hexText);
-    CommandText = SetTBytes(LowestByte(t), additional);
-    sender_.SendToSelectedPort(CommandText);
+    commandBuffer = SetTBytes(LowestByte(t), additional);
+    sender_.Send(commandBuffer);
 }
 
-void CommandSet::st0Click() {
-    if (PortBoxEmpty()) {
+void CommandSet::SetDefaultT() {
+    if (PortTextEmpty()) {
         return;
     }
-    const int32_t t = TextToInteger(inputs_.cstText());
-    CodePageText = SetDefaultTBytes(LowestByte(t));
-    sender_.SendToSelectedPort(CodePageText);
+    const int32_t t = TextToInteger(inputs_.DefaultTValueText());
+    defaultTBuffer = SetDefaultTBytes(LowestByte(t));
+    sender_.Send(defaultTBuffer);
 }
 
-void CommandSet::ptClick() {
-    sender_.SendPiecesToSelectedPort([this](const PieceWriter& write) { WriteChart(write); });
+void CommandSet::PrintCodePage() {
+    sender_.SendPieces([this](const PieceWriter& write) { WriteChart(write); });
 }
 
 // Pass 0 prints font A, normal then double; pass 1 font B, normal then double.
 void CommandSet::WriteChart(const PieceWriter& write) {
     write({ESC, '@'});
     for (int pass = 0; pass < kChartPasses; ++pass) {
-        CommandText = {ESC, '!', static_cast<char>(pass)};
-        write(CommandText);
+        commandBuffer = {ESC, '!', static_cast<char>(pass)};
+        write(commandBuffer);
         WriteCharacterRun(write);
         write({LF, LF});
-        CommandText = {ESC, '!', static_cast<char>('0' + pass)}; // double height and width
-        write(CommandText);
+        commandBuffer = {ESC, '!', static_cast<char>('0' + pass)}; // double height and width
+        write(commandBuffer);
         WriteCharacterRun(write);
         write({LF, ESC, '@'});
     }

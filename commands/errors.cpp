@@ -1,6 +1,34 @@
 #include "commands/errors.h"
 
-std::string EInOutError::MessageFor(int code) {
+#include <cerrno>
+
+namespace {
+
+// The channel's code for the errors that have a text of their own; 0 for the others.
+int TableCodeForErrno(int errnum) {
+    switch (errnum) {
+    case ENOENT:
+        return 2;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+        return 3;
+    case EMFILE:
+    case ENFILE:
+        return 4;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return 5;
+    case ENOSPC:
+        return 101;
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+std::string DeviceError::MessageFor(int code) {
     switch (code) {
     case 2:
         return "File not found";
@@ -21,26 +49,35 @@ std::string EInOutError::MessageFor(int code) {
     }
 }
 
-std::string EComPort::TextFor(ComStep step) {
+DeviceError DeviceError::FromErrno(int errnum) {
+    if (const int code = TableCodeForErrno(errnum)) {
+        return DeviceError(code);
+    }
+    // Reported under its own number; a table text that happens to share it (EIO is 5, the
+    // number of "File access denied") would name the wrong fault.
+    return DeviceError(errnum, "I/O error " + std::to_string(errnum));
+}
+
+std::string SerialPortError::TextFor(SerialStep step) {
     switch (step) {
-    case ComStep::OpenDevice:
+    case SerialStep::OpenDevice:
         return "Unable to open com port";
-    case ComStep::SetupQueues:
+    case SerialStep::SetupQueues:
         return "SetupComm function failed";
-    case ComStep::SetLineSettings:
+    case SerialStep::SetLineSettings:
         return "SetCommState function failed";
-    case ComStep::SetTimeouts:
+    case SerialStep::SetTimeouts:
         return "SetCommTimeouts failed";
-    case ComStep::ReadModemStatus:
+    case SerialStep::ReadModemStatus:
         return "GetCommModemStatus function failed";
-    case ComStep::Write:
+    case SerialStep::Write:
         return "WriteFile function failed";
-    case ComStep::Purge:
+    case SerialStep::Purge:
         return "PurgeComm function failed";
     }
     return "Unknown com port step";
 }
 
-EComPort::EComPort(ComStep step, int errnum)
-    : Exception(TextFor(step) + " (win error code: " + std::to_string(errnum) + ")"), step_(step),
+SerialPortError::SerialPortError(SerialStep step, int errnum)
+    : ActionError(TextFor(step) + " (win error code: " + std::to_string(errnum) + ")"), step_(step),
       errnum_(errnum) {}

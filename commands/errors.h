@@ -3,11 +3,11 @@
 #include <exception>
 #include <string>
 
-// Base of every failure an action can raise. The window catches this type in one place
-// and shows Message() in its error box; nothing else catches it.
-class Exception : public std::exception {
+// Base of every failure an action can raise. The front end catches this type in one place and
+// shows Message(); nothing else catches it.
+class ActionError : public std::exception {
 public:
-    explicit Exception(std::string message) : message_(std::move(message)) {}
+    explicit ActionError(std::string message) : message_(std::move(message)) {}
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
 
@@ -16,26 +16,31 @@ private:
 };
 
 // A typed value that is no number.
-class EConvertError : public Exception {
+class ConversionError : public ActionError {
 public:
-    using Exception::Exception;
+    using ActionError::ActionError;
 };
 
-// A failure of the parallel device channel. The message follows from the code alone.
-class EInOutError : public Exception {
+// A failure of the device channel (a parallel port, a USB printer, a capture file). The code is
+// the channel's own: 2 "File not found", 3, 4, 5, 101 "Disk full" have texts of their own; any
+// other code reads "I/O error <code>".
+class DeviceError : public ActionError {
 public:
-    explicit EInOutError(int code) : Exception(MessageFor(code)), code_(code) {}
-    EInOutError(int code, std::string message) : Exception(std::move(message)), code_(code) {}
-    int ErrorCode() const noexcept { return code_; }
-    // "File not found" for 2, ..., "I/O error <code>" for codes without a text of their own.
+    explicit DeviceError(int code) : ActionError(MessageFor(code)), code_(code) {}
+    int Code() const noexcept { return code_; }
     static std::string MessageFor(int code);
+    // The failure for a system error number: ENOENT -> 2 "File not found", ENOTDIR and
+    // ENAMETOOLONG -> 3, EMFILE and ENFILE -> 4, EACCES, EPERM and EROFS -> 5, ENOSPC -> 101;
+    // any other errno keeps its number ("I/O error 5" for EIO, not the text of code 5).
+    static DeviceError FromErrno(int errnum);
 
 private:
+    DeviceError(int code, std::string message) : ActionError(std::move(message)), code_(code) {}
     int code_;
 };
 
 // The step of the serial layer that failed; each has its own message text.
-enum class ComStep {
+enum class SerialStep {
     OpenDevice,
     SetupQueues,
     SetLineSettings,
@@ -45,15 +50,16 @@ enum class ComStep {
     Purge,
 };
 
-// A failure of the serial layer: "<step text> (win error code: <errnum>)".
-class EComPort : public Exception {
+// A failure of the serial layer: "<step text> (win error code: <errnum>)". The wording of the
+// messages is kept as operators and their scripts know it.
+class SerialPortError : public ActionError {
 public:
-    EComPort(ComStep step, int errnum);
-    ComStep Step() const noexcept { return step_; }
-    int WinCode() const noexcept { return errnum_; }
-    static std::string TextFor(ComStep step);
+    SerialPortError(SerialStep step, int errnum);
+    SerialStep Step() const noexcept { return step_; }
+    int ErrorNumber() const noexcept { return errnum_; }
+    static std::string TextFor(SerialStep step);
 
 private:
-    ComStep step_;
+    SerialStep step_;
     int errnum_;
 };

@@ -87,5 +87,5 @@ int32_t TextToInteger(std::string_view text) {
     if (auto value = ParseNumber(rest)) {
         return *value;
     }
-    throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+    throw ConversionError("'" + std::string(text) + "' is not a valid integer value");
 }

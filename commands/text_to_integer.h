@@ -12,5 +12,5 @@
 //     80000000 and above give the negative number with the same 32-bit pattern.
 // Nothing may follow the number, not even blanks.
 //
-// Throws EConvertError "'<text>' is not a valid integer value", quoting the whole text.
+// Throws ConversionError "'<text>' is not a valid integer value", quoting the whole text.
 int32_t TextToInteger(std::string_view text);

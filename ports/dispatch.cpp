@@ -1,19 +1,19 @@
 #include "ports/dispatch.h"
 
-#include "ports/com_port.h"
+#include "ports/device_channel.h"
 #include "ports/device_map.h"
-#include "ports/printer_file.h"
+#include "ports/serial_port.h"
 
-void PortDispatch::SendToSelectedPort(const Bytes& bytes) {
-    SendPiecesToSelectedPort([&bytes](const PieceWriter& write) { write(bytes); });
+void PortDispatch::Send(const Bytes& bytes) {
+    SendPieces([&bytes](const PieceWriter& write) { write(bytes); });
 }
 
-void PortDispatch::SendPiecesToSelectedPort(const PieceProducer& produce) {
+void PortDispatch::SendPieces(const PieceProducer& produce) {
     const std::string portText = inputs_.PortText();
     const PortName* port = FindPortName(portText);
     if (port == nullptr) {
         // An unknown name gets the notice too: silence would look like a successful print.
-        notice_.ShowNotice(PortNotice);
+        notice_.ShowNotice(kPortNotice);
         return;
     }
     if (port->kind == PortKind::Parallel) {
@@ -24,28 +24,16 @@ void PortDispatch::SendPiecesToSelectedPort(const PieceProducer& produce) {
 }
 
 void PortDispatch::SendToParallelPort(const std::string& portName, const PieceProducer& produce) {
-    printerFile_.Assign(devices_.DeviceFor(portName));
-    printerFile_.Rewrite();
-    printerFile_.IOCheck();
-    try {
-        produce([this](const Bytes& piece) {
-            printerFile_.Write(piece);
-            printerFile_.Flush();
-            printerFile_.IOCheck();
-        });
-        printerFile_.Close();
-        printerFile_.IOCheck();
-    } catch (...) {
-        printerFile_.Abandon();
-        throw;
-    }
+    DeviceChannel channel = DeviceChannel::OpenForOutput(devices_.DeviceFor(portName), stallLimit_);
+    produce([&channel](const Bytes& piece) { channel.Write(piece); });
+    channel.Close();
 }
 
 void PortDispatch::SendToSerialPort(const std::string& portName, const std::string& baudText,
                                     const PieceProducer& produce) {
-    cp_.SetPort(portName);
-    cp_.SetBaudRate(BaudRateFromText(baudText));
-    cp_.Open();
-    produce([this](const Bytes& piece) { cp_.Write(piece); });
-    cp_.Close();
+    serialPort_.SetPort(portName);
+    serialPort_.SetBaudRate(BaudRateFromText(baudText));
+    serialPort_.Open();
+    produce([this](const Bytes& piece) { serialPort_.Write(piece); });
+    serialPort_.Close();
 }

@@ -2,29 +2,31 @@
 
 #include "commands/command_set.h"
 
+#include <chrono>
 #include <string>
 
 class DeviceMap;
-class PrinterFile;
-class TComPort;
+class SerialPort;
 
-// Takes command bytes to the port named in the port box, opening and closing it within the
-// call. An empty port text, or one that is none of the six port names, brings PortNotice and
-// sends nothing. Failures (EInOutError, EComPort) pass out unchanged.
+// Takes command bytes to the port named by the operator inputs, opening and closing it within
+// the call. An empty port text, or one that is none of the six port names, brings the port
+// notice and sends nothing. Failures (DeviceError, SerialPortError) pass out unchanged.
 class PortDispatch : public PortSender {
 public:
     PortDispatch(const OperatorInputs& inputs, NoticeBox& notice, const DeviceMap& devices,
-                 PrinterFile& printerFile, TComPort& cp)
-        : inputs_(inputs), notice_(notice), devices_(devices), printerFile_(printerFile), cp_(cp) {}
+                 SerialPort& serialPort,
+                 std::chrono::milliseconds stallLimit = std::chrono::seconds(10))
+        : inputs_(inputs), notice_(notice), devices_(devices), serialPort_(serialPort),
+          stallLimit_(stallLimit) {}
 
-    void SendToSelectedPort(const Bytes& bytes) override;
-    void SendPiecesToSelectedPort(const PieceProducer& produce) override;
+    void Send(const Bytes& bytes) override;
+    void SendPieces(const PieceProducer& produce) override;
 
-    // Assign and rewrite, then write, flush and check each piece, then close. A send that
-    // fails after the device was opened releases it before the failure passes on.
+    // Opens the device, writes each piece, closes it. A failure releases the device before it
+    // passes on.
     void SendToParallelPort(const std::string& portName, const PieceProducer& produce);
-    // Set the port and the speed, open, one write per piece, close. A failed write leaves the
-    // port open (unless the device itself has gone).
+    // Sets the port and the speed, opens, one write per piece, closes. A failed write leaves
+    // the port open (unless the device itself has gone).
     void SendToSerialPort(const std::string& portName, const std::string& baudText,
                           const PieceProducer& produce);
 
@@ -32,6 +34,6 @@ private:
     const OperatorInputs& inputs_;
     NoticeBox& notice_;
     const DeviceMap& devices_;
-    PrinterFile& printerFile_;
-    TComPort& cp_;
+    SerialPort& serialPort_;
+    std::chrono::milliseconds stallLimit_;
 };

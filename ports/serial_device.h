@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-// One open serial device, owned by TComPort while the port is open. The platform's file
-// (serial_posix.cpp) implements it. Every failure throws EComPort with the platform's error
+// One open serial device, owned by SerialPort while the port is open. The platform's file
+// (serial_posix.cpp) implements it. Every failure throws SerialPortError with the platform's error
 // number; the destructor releases the device and never throws.
 class SerialDevice {
 public:

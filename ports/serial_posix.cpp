@@ -78,24 +78,24 @@ public:
     bool IsOpen() const noexcept override { return fd_.IsOpen(); }
 
 private:
-    [[noreturn]] void Fail(ComStep step, int errnum);
+    [[noreturn]] void Fail(SerialStep step, int errnum);
     int WaitDrained(Clock::time_point deadline);
     void Release() noexcept;
 
     FileDescriptor fd_;
 };
 
-void PosixSerialDevice::Fail(ComStep step, int errnum) {
+void PosixSerialDevice::Fail(SerialStep step, int errnum) {
     if (DeviceGone(errnum)) {
         Release(); // a hung-up descriptor never works again; the next open gets a fresh one
     }
-    throw EComPort(step, errnum);
+    throw SerialPortError(step, errnum);
 }
 
 void PosixSerialDevice::SetSpeed(int bitsPerSecond) {
     termios2 settings{};
     if (Ioctl(fd_.Get(), TCGETS2, &settings) != 0) {
-        Fail(ComStep::SetLineSettings, errno);
+        Fail(SerialStep::SetLineSettings, errno);
     }
     const unsigned speed = SpeedCodeFor(bitsPerSecond);
     settings.c_iflag = IXON | IXOFF; // no IXANY: only XON may resume output
@@ -108,13 +108,13 @@ void PosixSerialDevice::SetSpeed(int bitsPerSecond) {
     settings.c_cc[VSTART] = kXon;
     settings.c_cc[VSTOP] = kXoff;
     if (Ioctl(fd_.Get(), TCSETS2, &settings) != 0) {
-        Fail(ComStep::SetLineSettings, errno);
+        Fail(SerialStep::SetLineSettings, errno);
     }
     int dtr = TIOCM_DTR;
     int rts = TIOCM_RTS;
     for (auto [request, bits] : {std::pair{TIOCMBIS, &dtr}, std::pair{TIOCMBIC, &rts}}) {
         if (Ioctl(fd_.Get(), request, bits) != 0 && !NoModemLines(errno)) {
-            Fail(ComStep::SetLineSettings, errno);
+            Fail(SerialStep::SetLineSettings, errno);
         }
     }
 }
@@ -150,14 +150,14 @@ size_t PosixSerialDevice::Write(std::string_view data, std::chrono::milliseconds
         Ioctl(fd_.Get(), TCFLSH, IntArg(TCOFLUSH));
     }
     if (result.error != 0) {
-        Fail(ComStep::Write, result.error);
+        Fail(SerialStep::Write, result.error);
     }
     return result.written;
 }
 
 void PosixSerialDevice::Close() {
     if (Ioctl(fd_.Get(), TCFLSH, IntArg(TCIFLUSH)) != 0) {
-        Fail(ComStep::Purge, errno);
+        Fail(SerialStep::Purge, errno);
     }
     Release();
 }
@@ -174,10 +174,10 @@ void PosixSerialDevice::Release() noexcept {
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, int bitsPerSecond) {
     FileDescriptor fd(sys().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0));
     if (!fd.IsOpen()) {
-        throw EComPort(ComStep::OpenDevice, errno);
+        throw SerialPortError(SerialStep::OpenDevice, errno);
     }
     if (sys().flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || Ioctl(fd.Get(), TIOCEXCL, nullptr) != 0) {
-        throw EComPort(ComStep::OpenDevice, errno);
+        throw SerialPortError(SerialStep::OpenDevice, errno);
     }
     auto device = std::make_unique<PosixSerialDevice>(std::move(fd));
     device->SetSpeed(bitsPerSecond);

@@ -1,6 +1,6 @@
 #include "ports/device_map.h"
+#include "window/main_window.h"
 #include "window/message_boxes.h"
-#include "window/tform1.h"
 
 #include <QApplication>
 
@@ -10,9 +10,9 @@ int main(int argc, char** argv) {
     // The mapping of port names to devices is read once, here.
     const DeviceMap devices = DeviceMap::FromEnvironment();
     ModalMessageBoxes boxes;
-    TForm1 Form1(devices, boxes);
-    boxes.SetParent(&Form1);
-    Form1.CenterOnScreen();
-    Form1.show();
+    MainWindow window(devices, boxes);
+    boxes.SetParent(&window);
+    window.CenterOnScreen();
+    window.show();
     return QApplication::exec();
 }

@@ -43,7 +43,7 @@ protected:
 
 TEST_F(ChartTest, StreamPiecesAndPositions) {
     inputs.port = "COM3";
-    actions.ptClick();
+    actions.PrintCodePage();
     const std::vector<Bytes>& pieces = sender.pieces;
     ASSERT_EQ(pieces.size(), 522u);
     EXPECT_EQ(pieces, ExpectedPieces());
@@ -54,20 +54,20 @@ TEST_F(ChartTest, StreamPiecesAndPositions) {
     EXPECT_EQ(ToHex(all.substr(266, 3)), "0A 1B 40") << "pass 0 ends at position 268";
     EXPECT_EQ(ToHex(all.substr(269, 3)), "1B 21 01") << "pass 1 starts at position 269";
     EXPECT_EQ(ToHex(all.substr(536)), "1D 56 41 48");
-    EXPECT_EQ(ToHex(actions.CommandText), "1B 21 31");
+    EXPECT_EQ(ToHex(actions.commandBuffer), "1B 21 31");
     EXPECT_TRUE(sender.sent.empty());
 }
 
 TEST_F(ChartTest, TwoChartsAreIdenticalWhateverTheOtherInputs) {
     inputs.port = "LPT2";
-    actions.ptClick();
+    actions.PrintCodePage();
     const std::vector<Bytes> first = sender.pieces;
     sender.pieces.clear();
-    inputs.cs = "G";
-    inputs.cst = "-1";
-    inputs.ad = true;
-    actions.CommandText = Hex("AA");
-    actions.ptClick();
+    inputs.tValue = "G";
+    inputs.defaultTValue = "-1";
+    inputs.additionalCommand = true;
+    actions.commandBuffer = Hex("AA");
+    actions.PrintCodePage();
     EXPECT_EQ(sender.pieces, first);
 }
 

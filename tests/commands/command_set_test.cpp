@@ -1,6 +1,7 @@
 #include "commands/command_set.h"
 #include "commands/errors.h"
 #include "tests/support/fake_operator.h"
+#include "tests/support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -33,13 +34,13 @@ Bytes TestPrint() {
 
 TEST_F(CommandSetTest, TestPrintIs259BytesWithItsNulSent) {
     inputs.port = "COM1";
-    actions.Button1Click();
+    actions.PrintTestPage();
     const Bytes sent = OnlySent();
     ASSERT_EQ(sent.size(), 259u);
     EXPECT_EQ(sent[4], '\0');
     EXPECT_EQ(ToHex(sent), ToHex(TestPrint()));
-    EXPECT_EQ(actions.CommandText, sent);
-    actions.Button1Click();
+    EXPECT_EQ(actions.commandBuffer, sent);
+    actions.PrintTestPage();
     EXPECT_EQ(sender.sent.at(1), sent) << "two test prints differ";
 }
 
@@ -48,11 +49,15 @@ struct DrawerCase {
     std::string bytes;
 };
 
+void PrintTo(const DrawerCase& c, std::ostream* out) {
+    *out << '[' << c.port << "] -> " << c.bytes;
+}
+
 class DrawerTest : public CommandSetTest, public testing::WithParamInterface<DrawerCase> {};
 
 TEST_P(DrawerTest, PulseDependsOnPort) {
     inputs.port = GetParam().port;
-    actions.OpenClick();
+    actions.PulseDrawer();
     EXPECT_EQ(ToHex(OnlySent()), GetParam().bytes);
 }
 
@@ -64,33 +69,38 @@ INSTANTIATE_TEST_SUITE_P(Ports, DrawerTest,
                                          DrawerCase{"COM3", "1B 70 00 32 32 0D"},
                                          DrawerCase{"COM4", "1B 70 00 32 32 0D"},
                                          DrawerCase{"lpt1", "1B 70 00 32 32 0D"},
-                                         DrawerCase{"", "1B 70 00 32 32 0D"}));
+                                         DrawerCase{"", "1B 70 00 32 32 0D"}),
+                         [](const auto& info) { return NameFor(info.param.port); });
 
 TEST_F(CommandSetTest, CutAndPrintH) {
     inputs.port = "LPT1";
-    actions.cutClick();
-    actions.phClick();
+    actions.CutPaper();
+    actions.PrintH();
     ASSERT_EQ(sender.sent.size(), 2u);
     EXPECT_EQ(ToHex(sender.sent[0]), "1D 56 42 18");
     EXPECT_EQ(ToHex(sender.sent[1]), "02 03 80 1B 64 06");
-    EXPECT_EQ(ToHex(actions.CommandText), "02 03 80 1B 64 06");
+    EXPECT_EQ(ToHex(actions.commandBuffer), "02 03 80 1B 64 06");
 }
 
 struct SetTCase {
-    std::string cs;
-    bool ad;
+    std::string tValue;
+    bool additionalCommand;
     std::string bytes;
 };
+
+void PrintTo(const SetTCase& c, std::ostream* out) {
+    *out << '[' << c.tValue << (c.additionalCommand ? "] additional -> " : "] -> ") << c.bytes;
+}
 
 class SetTTest : public CommandSetTest, public testing::WithParamInterface<SetTCase> {};
 
 TEST_P(SetTTest, TByteFromHex) {
     inputs.port = "COM2";
-    inputs.cs = GetParam().cs;
-    inputs.ad = GetParam().ad;
-    actions.stClick();
+    inputs.tValue = GetParam().tValue;
+    inputs.additionalCommand = GetParam().additionalCommand;
+    actions.SetT();
     EXPECT_EQ(ToHex(OnlySent()), GetParam().bytes);
-    EXPECT_EQ(ToHex(actions.CommandText), GetParam().bytes);
+    EXPECT_EQ(ToHex(actions.commandBuffer), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,21 +112,28 @@ INSTANTIATE_TEST_SUITE_P(
                     SetTCase{"1f", true, "02 04 80 1F 1F 1B 1F F9 FF 0A 0A"},
                     SetTCase{"123", false, "02 04 80 23 1F 1B 1F F9 00 0A 0A"},
                     SetTCase{"FFFFFFFF", false, "02 04 80 FF 1F 1B 1F F9 00 0A 0A"},
-                    SetTCase{"000000001F", false, "02 04 80 1F 1F 1B 1F F9 00 0A 0A"}));
+                    SetTCase{"000000001F", false, "02 04 80 1F 1F 1B 1F F9 00 0A 0A"}),
+    [](const auto& info) {
+        return NameFor(info.param.tValue) + (info.param.additionalCommand ? "_Additional" : "");
+    });
 
 struct SetSmallTCase {
-    std::string cst;
+    std::string defaultTValue;
     std::string bytes;
 };
+
+void PrintTo(const SetSmallTCase& c, std::ostream* out) {
+    *out << '[' << c.defaultTValue << "] -> " << c.bytes;
+}
 
 class SetSmallTTest : public CommandSetTest, public testing::WithParamInterface<SetSmallTCase> {};
 
 TEST_P(SetSmallTTest, TByteInTwosComplement) {
     inputs.port = "COM3";
-    inputs.cst = GetParam().cst;
-    actions.st0Click();
+    inputs.defaultTValue = GetParam().defaultTValue;
+    actions.SetDefaultT();
     EXPECT_EQ(ToHex(OnlySent()), GetParam().bytes);
-    EXPECT_EQ(ToHex(actions.CodePageText), GetParam().bytes);
+    EXPECT_EQ(ToHex(actions.defaultTBuffer), GetParam().bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, SetSmallTTest,
@@ -129,14 +146,19 @@ INSTANTIATE_TEST_SUITE_P(Values, SetSmallTTest,
                                          SetSmallTCase{"+7", "1F 1B 1F FF 07 0A 0A"},
                                          SetSmallTCase{"$41", "1F 1B 1F FF 41 0A 0A"},
                                          SetSmallTCase{"x41", "1F 1B 1F FF 41 0A 0A"},
-                                         SetSmallTCase{"0x41", "1F 1B 1F FF 41 0A 0A"}));
+                                         SetSmallTCase{"0x41", "1F 1B 1F FF 41 0A 0A"}),
+                         [](const auto& info) { return NameFor(info.param.defaultTValue); });
 
 struct InvalidValueCase {
     std::function<void(CommandSet&)> action;
-    std::string field; // "cs" or "cst"
+    std::string field; // "T" or "t"
     std::string typed;
     std::string message;
 };
+
+void PrintTo(const InvalidValueCase& c, std::ostream* out) {
+    *out << c.field << " [" << c.typed << ']';
+}
 
 class InvalidValueTest : public CommandSetTest,
                          public testing::WithParamInterface<InvalidValueCase> {};
@@ -145,62 +167,66 @@ class InvalidValueTest : public CommandSetTest,
 TEST_P(InvalidValueTest, FailsWithQuotedTextAndKeepsBuffer) {
     const auto& param = GetParam();
     inputs.port = "COM1";
-    actions.CommandText = Hex("AA BB");
-    actions.CodePageText = Hex("CC DD");
-    (param.field == "cs" ? inputs.cs : inputs.cst) = param.typed;
+    actions.commandBuffer = Hex("AA BB");
+    actions.defaultTBuffer = Hex("CC DD");
+    (param.field == "T" ? inputs.tValue : inputs.defaultTValue) = param.typed;
     try {
         param.action(actions);
         FAIL() << "no failure for [" << param.typed << "]";
-    } catch (const EConvertError& error) {
+    } catch (const ConversionError& error) {
         EXPECT_EQ(error.Message(), param.message);
     }
     EXPECT_TRUE(sender.sent.empty());
-    EXPECT_EQ(ToHex(actions.CommandText), "AA BB");
-    EXPECT_EQ(ToHex(actions.CodePageText), "CC DD");
+    EXPECT_EQ(ToHex(actions.commandBuffer), "AA BB");
+    EXPECT_EQ(ToHex(actions.defaultTBuffer), "CC DD");
 }
 
 void SetT(CommandSet& a) {
-    a.stClick();
+    a.SetT();
 }
 void SetSmallT(CommandSet& a) {
-    a.st0Click();
+    a.SetDefaultT();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Values, InvalidValueTest,
-    testing::Values(
-        InvalidValueCase{SetT, "cs", " 5", "'$ 5' is not a valid integer value"},
-        InvalidValueCase{SetT, "cs", "-5", "'$-5' is not a valid integer value"},
-        InvalidValueCase{SetT, "cs", "5 ", "'$5 ' is not a valid integer value"},
-        InvalidValueCase{SetT, "cs", "G", "'$G' is not a valid integer value"},
-        InvalidValueCase{SetT, "cs", "100000000", "'$100000000' is not a valid integer value"},
-        InvalidValueCase{SetT, "cs", "", "'$' is not a valid integer value"},
-        InvalidValueCase{SetT, "cs", "0x5", "'$0x5' is not a valid integer value"},
-        InvalidValueCase{SetSmallT, "cst", "7 ", "'7 ' is not a valid integer value"},
-        InvalidValueCase{SetSmallT, "cst", "-$41", "'-$41' is not a valid integer value"},
-        InvalidValueCase{SetSmallT, "cst", "", "'' is not a valid integer value"}));
+    testing::Values(InvalidValueCase{SetT, "T", " 5", "'$ 5' is not a valid integer value"},
+                    InvalidValueCase{SetT, "T", "-5", "'$-5' is not a valid integer value"},
+                    InvalidValueCase{SetT, "T", "5 ", "'$5 ' is not a valid integer value"},
+                    InvalidValueCase{SetT, "T", "G", "'$G' is not a valid integer value"},
+                    InvalidValueCase{SetT, "T", "100000000",
+                                     "'$100000000' is not a valid integer value"},
+                    InvalidValueCase{SetT, "T", "", "'$' is not a valid integer value"},
+                    InvalidValueCase{SetT, "T", "0x5", "'$0x5' is not a valid integer value"},
+                    InvalidValueCase{SetSmallT, "t", "7 ", "'7 ' is not a valid integer value"},
+                    InvalidValueCase{SetSmallT, "t", "-$41", "'-$41' is not a valid integer value"},
+                    InvalidValueCase{SetSmallT, "t", "", "'' is not a valid integer value"}),
+    [](const auto& info) {
+        return (info.param.field == "T" ? "SetT_" : "SetSmallT_") + NameFor(info.param.typed);
+    });
 
 // With an empty port box the actions differ in whether they build or convert first.
 TEST_F(CommandSetTest, EmptyPortBoxOrderOfSteps) {
     inputs.port = "";
-    inputs.cs = "G";
-    EXPECT_THROW(actions.stClick(), EConvertError) << "Set T must convert before the notice";
+    inputs.tValue = "G";
+    EXPECT_THROW(actions.SetT(), ConversionError) << "Set T must convert before the notice";
     EXPECT_TRUE(notice.shown.empty());
 
-    inputs.cst = "not a number";
-    actions.st0Click();
-    EXPECT_EQ(inputs.cstReads, 0) << "Set t must not read cst with an empty port box";
+    inputs.defaultTValue = "not a number";
+    actions.SetDefaultT();
+    EXPECT_EQ(inputs.defaultTValueReads, 0)
+        << "Set t must not read the t value with an empty port text";
     ASSERT_EQ(notice.shown.size(), 1u);
     EXPECT_EQ(notice.shown[0], "NOTICE:Please select the correct communication port!");
 
-    actions.Button1Click();
+    actions.PrintTestPage();
     EXPECT_EQ(notice.shown.size(), 2u);
-    EXPECT_TRUE(actions.CommandText.empty()) << "test print must not build before the notice";
+    EXPECT_TRUE(actions.commandBuffer.empty()) << "test print must not build before the notice";
 
-    actions.phClick(); // the notice of this one comes from the sender
-    EXPECT_EQ(ToHex(actions.CommandText), "02 03 80 1B 64 06");
+    actions.PrintH(); // the notice of this one comes from the sender
+    EXPECT_EQ(ToHex(actions.commandBuffer), "02 03 80 1B 64 06");
     EXPECT_EQ(notice.shown.size(), 2u);
-    EXPECT_TRUE(actions.CodePageText.empty());
+    EXPECT_TRUE(actions.defaultTBuffer.empty());
 }
 
 } // namespace

@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (value != *expected) {
             Mismatch(text, "accepted with another value");
         }
-    } catch (const EConvertError& error) {
+    } catch (const ConversionError& error) {
         if (expected) {
             Mismatch(text, "rejected, model accepts");
         }

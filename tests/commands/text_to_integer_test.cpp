@@ -1,6 +1,8 @@
 #include "commands/errors.h"
 #include "commands/text_to_integer.h"
 
+#include "tests/support/test_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,6 +13,10 @@ struct Accepted {
     std::string text;
     int32_t value;
 };
+
+void PrintTo(const Accepted& c, std::ostream* out) {
+    *out << '[' << c.text << "] -> " << c.value;
+}
 
 class TextToIntegerAccepts : public testing::TestWithParam<Accepted> {};
 
@@ -28,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Accepted{"0X41", 0x41}, Accepted{"$aBcD", 0xABCD}, Accepted{" $1f", 0x1F},
                     Accepted{"$7FFFFFFF", INT32_MAX}, Accepted{"$80000000", INT32_MIN},
                     Accepted{"$FFFFFFFF", -1}, Accepted{"$000000001F", 0x1F},
-                    Accepted{"0x0000000FFFFFFFF", -1}));
+                    Accepted{"0x0000000FFFFFFFF", -1}),
+    [](const auto& info) { return NameFor(info.param.text); });
 
 class TextToIntegerRejects : public testing::TestWithParam<std::string> {};
 
@@ -37,7 +44,7 @@ TEST_P(TextToIntegerRejects, QuotingTheWholeText) {
     try {
         TextToInteger(text);
         FAIL() << "accepted [" << text << "]";
-    } catch (const EConvertError& error) {
+    } catch (const ConversionError& error) {
         EXPECT_EQ(error.Message(), "'" + text + "' is not a valid integer value");
     }
 }
@@ -48,13 +55,14 @@ INSTANTIATE_TEST_SUITE_P(Forms, TextToIntegerRejects,
                                          "-0x41", "$G", "0x41g", "7a", "\t7", "\n7", "1.0", "1e3",
                                          "2147483648", "-2147483649", "99999999999999999999",
                                          "$100000000", "$FFFFFFFFF", std::string("7\0", 2), "$$1",
-                                         "0xx1", "x0x1"));
+                                         "0xx1", "x0x1"),
+                         ByText());
 
 TEST(TextToIntegerMessage, IsExact) {
     try {
         TextToInteger("$");
         FAIL();
-    } catch (const Exception& error) {
+    } catch (const ActionError& error) {
         EXPECT_STREQ(error.what(), "'$' is not a valid integer value");
     }
 }

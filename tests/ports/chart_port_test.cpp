@@ -1,6 +1,7 @@
 #include "commands/errors.h"
 #include "tests/support/port_fixture.h"
 #include "tests/support/syscall_override.h"
+#include "tests/support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,10 @@ struct ChartPort {
     const char* baud;
 };
 
+void PrintTo(const ChartPort& c, std::ostream* out) {
+    *out << c.port << " at [" << c.baud << ']';
+}
+
 class ChartOverPortTest : public testing::TestWithParam<ChartPort> {};
 
 TEST_P(ChartOverPortTest, ExactStreamInItsPiecesWithinOneOpening) {
@@ -89,31 +94,32 @@ TEST_P(ChartOverPortTest, ExactStreamInItsPiecesWithinOneOpening) {
         {
             SysCallOverride restore;
             Record();
-            rig.actions.ptClick();
+            rig.actions.PrintCodePage();
         }
         EXPECT_EQ(printer.Read(540), ExpectedStream()) << "run " << run;
         EXPECT_EQ(gSeen.writes, ExpectedWriteSizes());
         EXPECT_EQ(gSeen.opens, 1);
         EXPECT_EQ(gSeen.closes, 1);
-        EXPECT_EQ(ToHex(rig.actions.CommandText), "1B 21 31");
+        EXPECT_EQ(ToHex(rig.actions.commandBuffer), "1B 21 31");
     }
     if (std::string(GetParam().port).starts_with("COM")) {
         EXPECT_EQ(printer.Settings().speed, 9600);
     }
-    EXPECT_FALSE(rig.cp.Connected());
-    EXPECT_FALSE(rig.printerFile.IsOpen());
+    EXPECT_FALSE(rig.serialPort.IsOpen());
+    EXPECT_EQ(printer.ProgramDescriptors(), 0) << "the device is still held";
 }
 
 INSTANTIATE_TEST_SUITE_P(Ports, ChartOverPortTest,
-                         testing::Values(ChartPort{"COM3", "9600"}, ChartPort{"LPT2", "19200"}));
+                         testing::Values(ChartPort{"COM3", "9600"}, ChartPort{"LPT2", "19200"}),
+                         [](const auto& info) { return std::string(info.param.port); });
 
 TEST(ChartOverPortTest, EmptyOrUnknownPortBringsTheNotice) {
     for (const char* text : {"", "com3", "LPT3"}) {
         PortRig rig;
         rig.inputs.port = text;
-        rig.actions.ptClick();
+        rig.actions.PrintCodePage();
         EXPECT_EQ(rig.notice.shown.size(), 1u) << text;
-        EXPECT_TRUE(rig.actions.CommandText.empty()) << "the chart began without a port";
+        EXPECT_TRUE(rig.actions.commandBuffer.empty()) << "the chart began without a port";
     }
 }
 
@@ -124,6 +130,10 @@ struct ChartFault {
     std::string message;
     bool serialLeftOpen;
 };
+
+void PrintTo(const ChartFault& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ChartFaultTest : public testing::TestWithParam<ChartFault> {};
 
@@ -142,8 +152,8 @@ TEST_P(ChartFaultTest, StopsAtTheFailedWrite) {
         SysCallOverride restore;
         Record();
         try {
-            rig.actions.ptClick();
-        } catch (const Exception& error) {
+            rig.actions.PrintCodePage();
+        } catch (const ActionError& error) {
             message = error.Message();
         }
     }
@@ -156,8 +166,8 @@ TEST_P(ChartFaultTest, StopsAtTheFailedWrite) {
     }
     EXPECT_EQ(ToHex(arrived), ToHex(expected.substr(0, sentBytes)));
     EXPECT_EQ(gSeen.writes.size(), c.failWith == 0 ? 401u : 400u) << "writes went on";
-    EXPECT_EQ(rig.cp.Connected(), c.serialLeftOpen);
-    EXPECT_FALSE(rig.printerFile.IsOpen());
+    EXPECT_EQ(rig.serialPort.IsOpen(), c.serialLeftOpen);
+    EXPECT_EQ(printer.ProgramDescriptors(), c.serialLeftOpen ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,13 +185,13 @@ TEST(ChartXoffTest, HeldXoffStopsTheChartWithAnError) {
     PortRig rig;
     rig.OpenUnderXoff("COM2", printer);
     const auto start = Clock::now();
-    EXPECT_THROW(rig.actions.ptClick(), EComPort);
+    EXPECT_THROW(rig.actions.PrintCodePage(), SerialPortError);
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 1190ms); // the first piece is 2 bytes: 1000 + 2 x 100 ms
     EXPECT_LT(elapsed, 1700ms);
     printer.Send("\x11");
     EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "");
-    EXPECT_TRUE(rig.cp.Connected());
+    EXPECT_TRUE(rig.serialPort.IsOpen());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "ports/device_map.h"
+#include "tests/support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,10 @@ struct NameCase {
     std::string text;
     const char* matched; // nullptr: no port name
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << '[' << c.text << "] -> " << (c.matched ? c.matched : "none");
+}
 
 class FindPortNameTest : public testing::TestWithParam<NameCase> {};
 
@@ -28,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, FindPortNameTest,
                                          NameCase{"COM1", "COM1"}, NameCase{"COM4", "COM4"},
                                          NameCase{"lpt1", nullptr}, NameCase{" LPT1", nullptr},
                                          NameCase{"LPT1 ", nullptr}, NameCase{"COM5", nullptr},
-                                         NameCase{"", nullptr}, NameCase{"   ", nullptr}));
+                                         NameCase{"", nullptr}, NameCase{"   ", nullptr}),
+                         [](const auto& info) { return NameFor(info.param.text); });
 
 TEST(DeviceMapTest, DefaultsAndEnvironmentOverrides) {
     setenv("PRINTER_TEST_LPT1", "/dev/usb/lp0", 1);

@@ -15,8 +15,12 @@ namespace {
 
 struct BaudCase {
     std::string text;
-    TBaudRate rate;
+    BaudRate rate;
 };
+
+void PrintTo(const BaudCase& c, std::ostream* out) {
+    *out << '[' << c.text << "] -> " << BaudRateValue(c.rate);
+}
 
 class BaudRateFromTextTest : public testing::TestWithParam<BaudCase> {};
 
@@ -26,13 +30,14 @@ TEST_P(BaudRateFromTextTest, MatchesWholeNameIgnoringCase) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, BaudRateFromTextTest,
-    testing::Values(BaudCase{"19200", TBaudRate::br19200}, BaudCase{"4800", TBaudRate::br4800},
-                    BaudCase{"115200", TBaudRate::br115200}, BaudCase{"57600", TBaudRate::br57600},
-                    BaudCase{"110", TBaudRate::br110}, BaudCase{"256000", TBaudRate::br256000},
-                    BaudCase{"Custom", TBaudRate::brCustom},
-                    BaudCase{"cUSTOM", TBaudRate::brCustom}, BaudCase{"", TBaudRate::br9600},
-                    BaudCase{"9600 ", TBaudRate::br9600}, BaudCase{" 19200", TBaudRate::br9600},
-                    BaudCase{"1234", TBaudRate::br9600}, BaudCase{"19200.0", TBaudRate::br9600}));
+    testing::Values(BaudCase{"19200", BaudRate::b19200}, BaudCase{"4800", BaudRate::b4800},
+                    BaudCase{"115200", BaudRate::b115200}, BaudCase{"57600", BaudRate::b57600},
+                    BaudCase{"110", BaudRate::b110}, BaudCase{"256000", BaudRate::b256000},
+                    BaudCase{"Custom", BaudRate::custom}, BaudCase{"cUSTOM", BaudRate::custom},
+                    BaudCase{"", BaudRate::b9600}, BaudCase{"9600 ", BaudRate::b9600},
+                    BaudCase{" 19200", BaudRate::b9600}, BaudCase{"1234", BaudRate::b9600},
+                    BaudCase{"19200.0", BaudRate::b9600}),
+    [](const auto& info) { return NameFor(info.param.text); });
 
 class SerialActionTest : public testing::TestWithParam<ActionCase> {};
 
@@ -45,16 +50,19 @@ TEST_P(SerialActionTest, BytesArriveExactly) {
     (rig.actions.*c.action)();
     EXPECT_EQ(ToHex(printer.Read(Hex(c.bytes).size())), c.bytes);
     EXPECT_EQ(ToHex(printer.ReadFor(50ms)), "") << "more than the action's bytes arrived";
-    EXPECT_FALSE(rig.cp.Connected());
+    EXPECT_FALSE(rig.serialPort.IsOpen());
 }
 
-INSTANTIATE_TEST_SUITE_P(Actions, SerialActionTest, testing::ValuesIn(AllActionCases()),
-                         ActionCaseName);
+INSTANTIATE_TEST_SUITE_P(Actions, SerialActionTest, testing::ValuesIn(AllActionCases()), ByName());
 
 struct SpeedCase {
     std::string baudText;
     int speed;
 };
+
+void PrintTo(const SpeedCase& c, std::ostream* out) {
+    *out << '[' << c.baudText << "] -> " << c.speed;
+}
 
 class LineSettingsTest : public testing::TestWithParam<SpeedCase> {};
 
@@ -63,10 +71,10 @@ TEST_P(LineSettingsTest, AsTheMasterSeesThem) {
     PtyPrinter printer;
     DeviceMap devices;
     devices.Set("COM2", printer.SlavePath());
-    TComPort cp(devices);
-    cp.SetPort("COM2");
-    cp.SetBaudRate(BaudRateFromText(GetParam().baudText));
-    cp.Open();
+    SerialPort port(devices);
+    port.SetPort("COM2");
+    port.SetBaudRate(BaudRateFromText(GetParam().baudText));
+    port.Open();
     const LineSettings line = printer.Settings();
     EXPECT_EQ(line.speed, GetParam().speed);
     EXPECT_TRUE(line.cs8);
@@ -81,7 +89,7 @@ TEST_P(LineSettingsTest, AsTheMasterSeesThem) {
     EXPECT_FALSE(line.icanon);
     EXPECT_EQ(line.vstart, 0x11);
     EXPECT_EQ(line.vstop, 0x13);
-    cp.Close();
+    port.Close();
 }
 
 INSTANTIATE_TEST_SUITE_P(BaudTexts, LineSettingsTest,
@@ -90,12 +98,13 @@ INSTANTIATE_TEST_SUITE_P(BaudTexts, LineSettingsTest,
                                          SpeedCase{"57600", 57600}, SpeedCase{"110", 110},
                                          SpeedCase{"256000", 256000}, SpeedCase{"14400", 14400},
                                          SpeedCase{"56000", 56000}, SpeedCase{"128000", 128000},
-                                         SpeedCase{"115200", 115200}));
+                                         SpeedCase{"115200", 115200}),
+                         [](const auto& info) { return NameFor(info.param.baudText); });
 
 std::string FailureOf(const std::function<void()>& send) {
     try {
         send();
-    } catch (const Exception& error) {
+    } catch (const ActionError& error) {
         return error.Message();
     }
     return "";
@@ -104,9 +113,9 @@ std::string FailureOf(const std::function<void()>& send) {
 TEST(SerialFaultTest, MissingDevice) {
     PortRig rig;
     rig.Use("COM3", "/dev/printer-test-no-such-tty");
-    EXPECT_EQ(FailureOf([&] { rig.actions.cutClick(); }),
+    EXPECT_EQ(FailureOf([&] { rig.actions.CutPaper(); }),
               "Unable to open com port (win error code: 2)");
-    EXPECT_FALSE(rig.cp.Connected());
+    EXPECT_FALSE(rig.serialPort.IsOpen());
 }
 
 TEST(SerialFaultTest, BusyPortThenFreed) {
@@ -114,12 +123,12 @@ TEST(SerialFaultTest, BusyPortThenFreed) {
     PortRig rig;
     rig.Use("COM1", printer.SlavePath());
     const int locker = printer.LockSlave();
-    EXPECT_EQ(FailureOf([&] { rig.actions.cutClick(); }),
+    EXPECT_EQ(FailureOf([&] { rig.actions.CutPaper(); }),
               "Unable to open com port (win error code: 11)");
-    EXPECT_FALSE(rig.cp.Connected());
+    EXPECT_FALSE(rig.serialPort.IsOpen());
     EXPECT_EQ(ToHex(printer.ReadFor(50ms)), "");
     flock(locker, LOCK_UN);
-    rig.actions.cutClick();
+    rig.actions.CutPaper();
     EXPECT_EQ(ToHex(printer.Read(4)), "1D 56 42 18");
 }
 
@@ -127,10 +136,10 @@ TEST(SerialFaultTest, PortIsHeldExclusivelyWhileOpen) {
     PtyPrinter printer;
     DeviceMap devices;
     devices.Set("COM1", printer.SlavePath());
-    TComPort cp(devices);
-    cp.Open();
+    SerialPort port(devices);
+    port.Open();
     EXPECT_FALSE(printer.SlaveIsFree()) << "another program could take the port";
-    cp.Close();
+    port.Close();
     EXPECT_TRUE(printer.SlaveIsFree()) << "close did not release the port";
 }
 
@@ -141,19 +150,19 @@ TEST(SerialFaultTest, XoffHeldTimesOutAndDiscardsTheRest) {
     PortRig rig;
     rig.OpenUnderXoff("COM1", printer);
     const auto start = Clock::now();
-    EXPECT_EQ(FailureOf([&] { rig.actions.cutClick(); }),
+    EXPECT_EQ(FailureOf([&] { rig.actions.CutPaper(); }),
               "WriteFile function failed (win error code: 110)");
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 1390ms);
     EXPECT_LT(elapsed, 1900ms);
-    EXPECT_TRUE(rig.cp.Connected()) << "a failed write leaves the port open";
+    EXPECT_TRUE(rig.serialPort.IsOpen()) << "a failed write leaves the port open";
     printer.Send("\x11");
     EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "") << "the rest reached the printer after XON";
 
     // The next send to the same port uses the open port and closes it.
-    rig.actions.phClick();
+    rig.actions.PrintH();
     EXPECT_EQ(ToHex(printer.Read(6)), "02 03 80 1B 64 06");
-    EXPECT_FALSE(rig.cp.Connected());
+    EXPECT_FALSE(rig.serialPort.IsOpen());
 }
 
 TEST(SerialFaultTest, SendToAnotherPortClosesTheOldOneFirst) {
@@ -161,15 +170,15 @@ TEST(SerialFaultTest, SendToAnotherPortClosesTheOldOneFirst) {
     PortRig rig;
     rig.devices.Set("COM2", second.SlavePath());
     rig.Use("COM1", first.SlavePath());
-    rig.cp.Open();
+    rig.serialPort.Open();
     first.Send("\x13");
-    EXPECT_NE(FailureOf([&] { rig.actions.cutClick(); }), "");
-    ASSERT_TRUE(rig.cp.Connected());
+    EXPECT_NE(FailureOf([&] { rig.actions.CutPaper(); }), "");
+    ASSERT_TRUE(rig.serialPort.IsOpen());
 
     rig.inputs.port = "COM2";
-    rig.actions.cutClick();
+    rig.actions.CutPaper();
     EXPECT_EQ(ToHex(second.Read(4)), "1D 56 42 18");
-    EXPECT_FALSE(rig.cp.Connected());
+    EXPECT_FALSE(rig.serialPort.IsOpen());
     EXPECT_TRUE(first.SlaveIsFree()) << "the first port is still held";
 }
 
@@ -177,6 +186,10 @@ struct HangUpCase {
     std::string baudText; // a speed other than the open port's is handed to it first
     std::string message;
 };
+
+void PrintTo(const HangUpCase& c, std::ostream* out) {
+    *out << "baud [" << c.baudText << ']';
+}
 
 class HangUpTest : public testing::TestWithParam<HangUpCase> {};
 
@@ -186,62 +199,65 @@ TEST_P(HangUpTest, ReleasesTheDeadPort) {
     auto printer = std::make_unique<PtyPrinter>();
     PortRig rig;
     rig.Use("COM4", printer->SlavePath());
-    rig.cp.SetPort("COM4");
-    rig.cp.SetBaudRate(TBaudRate::br19200);
-    rig.cp.Open();
+    rig.serialPort.SetPort("COM4");
+    rig.serialPort.SetBaudRate(BaudRate::b19200);
+    rig.serialPort.Open();
     printer->HangUp();
     rig.inputs.baud = GetParam().baudText;
-    EXPECT_EQ(FailureOf([&] { rig.actions.Button1Click(); }), GetParam().message);
-    EXPECT_FALSE(rig.cp.Connected());
+    EXPECT_EQ(FailureOf([&] { rig.actions.PrintTestPage(); }), GetParam().message);
+    EXPECT_FALSE(rig.serialPort.IsOpen());
 
     printer = std::make_unique<PtyPrinter>(); // plugged in again
     rig.Use("COM4", printer->SlavePath());
-    rig.actions.cutClick();
+    rig.actions.CutPaper();
     EXPECT_EQ(ToHex(printer->Read(4)), "1D 56 42 18");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, HangUpTest,
     testing::Values(HangUpCase{"19200", "WriteFile function failed (win error code: 5)"},
-                    HangUpCase{"4800", "SetCommState function failed (win error code: 5)"}));
+                    HangUpCase{"4800", "SetCommState function failed (win error code: 5)"}),
+    [](const auto& info) {
+        return info.param.baudText == "19200" ? "OnTheWrite" : "OnTheSpeedChange";
+    });
 
-TEST(TComPortTest, OperationsThatChangeNothingDoNothing) {
+TEST(SerialPortTest, OperationsThatChangeNothingDoNothing) {
     PtyPrinter printer;
     DeviceMap devices;
     devices.Set("COM1", printer.SlavePath());
-    TComPort cp(devices);
-    cp.Close(); // closed already
-    cp.Open();
-    cp.Open(); // open already
-    EXPECT_TRUE(cp.Connected());
-    cp.SetPort("COM1"); // same name: no reopen
-    EXPECT_EQ(cp.Write(""), 0u);
-    EXPECT_EQ(cp.Write(Hex("00 11 13")), 3u);
+    SerialPort port(devices);
+    port.Close(); // closed already
+    port.Open();
+    port.Open(); // open already
+    EXPECT_TRUE(port.IsOpen());
+    port.SetPort("COM1"); // same name: no reopen
+    EXPECT_EQ(port.Write(""), 0u);
+    EXPECT_EQ(port.Write(Hex("00 11 13")), 3u);
     EXPECT_EQ(ToHex(printer.Read(3)), "00 11 13");
-    cp.Close();
-    EXPECT_FALSE(cp.Connected());
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
 }
 
-TEST(TComPortTest, SpeedChangeReachesAnOpenPortAtOnce) {
+TEST(SerialPortTest, SpeedChangeReachesAnOpenPortAtOnce) {
     PtyPrinter printer;
     DeviceMap devices;
     devices.Set("COM1", printer.SlavePath());
-    TComPort cp(devices);
-    sdChange(cp, "4800");
-    EXPECT_EQ(cp.BaudRate(), TBaudRate::br4800);
-    cp.Open();
+    SerialPort port(devices);
+    ApplyBaudText(port, "4800");
+    EXPECT_EQ(port.CurrentBaudRate(), BaudRate::b4800);
+    port.Open();
     EXPECT_EQ(printer.Settings().speed, 4800);
-    sdChange(cp, "115200");
+    ApplyBaudText(port, "115200");
     EXPECT_EQ(printer.Settings().speed, 115200);
 }
 
-TEST(TComPortTest, DestructorClosesAnOpenPort) {
+TEST(SerialPortTest, DestructorClosesAnOpenPort) {
     PtyPrinter printer;
     DeviceMap devices;
     devices.Set("COM1", printer.SlavePath());
     {
-        TComPort cp(devices);
-        cp.Open();
+        SerialPort port(devices);
+        port.Open();
     }
     EXPECT_TRUE(printer.SlaveIsFree());
 }
@@ -249,12 +265,13 @@ TEST(TComPortTest, DestructorClosesAnOpenPort) {
 TEST(DispatchTest, EmptyOrUnknownPortTextBringsTheNotice) {
     for (const std::string text : {"", "lpt1", " LPT1", "LPT1 ", "COM5", "com1"}) {
         PortRig rig;
+        const int descriptors = OpenDescriptorCount();
         rig.inputs.port = text;
-        rig.dispatch.SendToSelectedPort(Hex("1D 56 42 18"));
+        rig.dispatch.Send(Hex("1D 56 42 18"));
         ASSERT_EQ(rig.notice.shown.size(), 1u) << "[" << text << "]";
-        EXPECT_EQ(rig.notice.shown[0], PortNotice);
-        EXPECT_FALSE(rig.cp.Connected());
-        EXPECT_FALSE(rig.printerFile.IsOpen());
+        EXPECT_EQ(rig.notice.shown[0], kPortNotice);
+        EXPECT_FALSE(rig.serialPort.IsOpen());
+        EXPECT_EQ(OpenDescriptorCount(), descriptors) << "a port was opened";
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
+#include "tests/support/test_names.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +14,8 @@
 struct ActionCase {
     std::string name;
     void (CommandSet::*action)();
-    std::string cs, cst;
-    bool ad;
+    std::string tValue, defaultTValue;
+    bool additionalCommand;
     std::string bytes;     // hex, on every port but LPT1
     std::string lpt1Bytes; // hex on LPT1 where it differs, else empty
 };
@@ -29,25 +30,24 @@ inline std::vector<ActionCase> AllActionCases() {
     }
     testPrint += " 1B 40 1B 64 06";
     return {
-        {"TestPrint", &CommandSet::Button1Click, "5", "0", false, testPrint, ""},
-        {"Drawer", &CommandSet::OpenClick, "5", "0", false, "1B 70 00 32 32 0D",
+        {"TestPrint", &CommandSet::PrintTestPage, "5", "0", false, testPrint, ""},
+        {"Drawer", &CommandSet::PulseDrawer, "5", "0", false, "1B 70 00 32 32 0D",
          "1B 70 01 32 32 0D"},
-        {"Cut", &CommandSet::cutClick, "5", "0", false, "1D 56 42 18", ""},
-        {"PrintH", &CommandSet::phClick, "5", "0", false, "02 03 80 1B 64 06", ""},
-        {"SetTXon", &CommandSet::stClick, "11", "0", true, "02 04 80 11 1F 1B 1F F9 FF 0A 0A", ""},
-        {"SetTNul", &CommandSet::stClick, "100", "0", false, "02 04 80 00 1F 1B 1F F9 00 0A 0A",
-         ""},
-        {"SetSmallTXoff", &CommandSet::st0Click, "5", "19", false, "1F 1B 1F FF 13 0A 0A", ""},
-        {"SetSmallTNul", &CommandSet::st0Click, "5", "$100", false, "1F 1B 1F FF 00 0A 0A", ""},
+        {"Cut", &CommandSet::CutPaper, "5", "0", false, "1D 56 42 18", ""},
+        {"PrintH", &CommandSet::PrintH, "5", "0", false, "02 03 80 1B 64 06", ""},
+        {"SetTXon", &CommandSet::SetT, "11", "0", true, "02 04 80 11 1F 1B 1F F9 FF 0A 0A", ""},
+        {"SetTNul", &CommandSet::SetT, "100", "0", false, "02 04 80 00 1F 1B 1F F9 00 0A 0A", ""},
+        {"SetSmallTXoff", &CommandSet::SetDefaultT, "5", "19", false, "1F 1B 1F FF 13 0A 0A", ""},
+        {"SetSmallTNul", &CommandSet::SetDefaultT, "5", "$100", false, "1F 1B 1F FF 00 0A 0A", ""},
     };
 }
 
-inline std::string ActionCaseName(const testing::TestParamInfo<ActionCase>& info) {
-    return info.param.name;
+inline void PrintTo(const ActionCase& c, std::ostream* out) {
+    *out << c.name;
 }
 
 inline void ApplyInputs(const ActionCase& c, FakeInputs& inputs) {
-    inputs.cs = c.cs;
-    inputs.cst = c.cst;
-    inputs.ad = c.ad;
+    inputs.tValue = c.tValue;
+    inputs.defaultTValue = c.defaultTValue;
+    inputs.additionalCommand = c.additionalCommand;
 }

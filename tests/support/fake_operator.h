@@ -9,19 +9,19 @@
 struct FakeInputs : OperatorInputs {
     std::string port;
     std::string baud = "19200";
-    std::string cs = "5";
-    std::string cst = "0";
-    bool ad = false;
-    mutable int cstReads = 0;
+    std::string tValue = "5";
+    std::string defaultTValue = "0";
+    bool additionalCommand = false;
+    mutable int defaultTValueReads = 0;
 
     std::string PortText() const override { return port; }
     std::string BaudText() const override { return baud; }
-    std::string csText() const override { return cs; }
-    std::string cstText() const override {
-        ++cstReads;
-        return cst;
+    std::string TValueText() const override { return tValue; }
+    std::string DefaultTValueText() const override {
+        ++defaultTValueReads;
+        return defaultTValue;
     }
-    bool adTicked() const override { return ad; }
+    bool AdditionalCommandTicked() const override { return additionalCommand; }
 };
 
 struct RecordingNotice : NoticeBox {
@@ -32,8 +32,8 @@ struct RecordingNotice : NoticeBox {
 struct RecordingSender : PortSender {
     std::vector<Bytes> sent;   // one entry per single-shot send
     std::vector<Bytes> pieces; // the writes of streamed sends
-    void SendToSelectedPort(const Bytes& bytes) override { sent.push_back(bytes); }
-    void SendPiecesToSelectedPort(const PieceProducer& produce) override {
+    void Send(const Bytes& bytes) override { sent.push_back(bytes); }
+    void SendPieces(const PieceProducer& produce) override {
         produce([this](const Bytes& piece) { pieces.push_back(piece); });
     }
     // Everything sent, in order, as one stream (single sends first, then the streamed pieces).

@@ -1,11 +1,14 @@
 #include "tests/support/pty_printer.h"
 
 #include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -98,4 +101,40 @@ int PtyPrinter::LockSlave() {
         throw std::runtime_error("cannot lock the pty slave");
     }
     return locker_;
+}
+
+int PtyPrinter::ProgramDescriptors() const {
+    struct stat slave {};
+    if (fstat(slave_, &slave) != 0) {
+        return -1;
+    }
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return -1;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        const int fd = std::atoi(entry->d_name);
+        struct stat info {};
+        if (entry->d_name[0] == '.' || fd == dirfd(dir) || fd == slave_ || fd == locker_ ||
+            fstat(fd, &info) != 0) {
+            continue;
+        }
+        count += S_ISCHR(info.st_mode) && info.st_rdev == slave.st_rdev ? 1 : 0;
+    }
+    closedir(dir);
+    return count;
+}
+
+int OpenDescriptorCount() {
+    int count = 0;
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return -1;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        count += entry->d_name[0] == '.' ? 0 : 1;
+    }
+    closedir(dir);
+    return count - 1; // the directory's own descriptor
 }

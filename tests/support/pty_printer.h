@@ -37,6 +37,9 @@ public:
     // Holds an exclusive flock on the slave from another descriptor, as a program that has the
     // port open would. Returns that descriptor; closed by the destructor.
     int LockSlave();
+    // How many descriptors of this process are open on the slave, not counting the printer's
+    // own: 0 once the program has released the port.
+    int ProgramDescriptors() const;
 
 private:
     int master_ = -1;
@@ -44,3 +47,6 @@ private:
     int locker_ = -1;
     std::string slavePath_;
 };
+
+// How many descriptors this process has open: unchanged across a send that released everything.
+int OpenDescriptorCount();

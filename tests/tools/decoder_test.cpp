@@ -109,17 +109,18 @@ std::vector<std::string> ChartMnemonics() {
 
 INSTANTIATE_TEST_SUITE_P(
     Actions, ActionTraceTest,
-    testing::Values(StreamCase{"TestPrint", &CommandSet::Button1Click, TestPrintMnemonics()},
-                    StreamCase{"Drawer", &CommandSet::OpenClick, {"ESC p 0 50 50", "CR"}},
-                    StreamCase{"Cut", &CommandSet::cutClick, {"GS V 66 24"}},
-                    StreamCase{"PrintH", &CommandSet::phClick, {"vendor", "ESC d 6"}},
-                    StreamCase{"SetT", &CommandSet::stClick, {"vendor", "LF", "LF"}},
-                    StreamCase{"SetSmallT", &CommandSet::st0Click, {"vendor", "LF", "LF"}},
-                    StreamCase{"Chart", &CommandSet::ptClick, ChartMnemonics()}),
+    testing::Values(StreamCase{"TestPrint", &CommandSet::PrintTestPage, TestPrintMnemonics()},
+                    StreamCase{"Drawer", &CommandSet::PulseDrawer, {"ESC p 0 50 50", "CR"}},
+                    StreamCase{"Cut", &CommandSet::CutPaper, {"GS V 66 24"}},
+                    StreamCase{"PrintH", &CommandSet::PrintH, {"vendor", "ESC d 6"}},
+                    StreamCase{"SetT", &CommandSet::SetT, {"vendor", "LF", "LF"}},
+                    StreamCase{"SetSmallT", &CommandSet::SetDefaultT, {"vendor", "LF", "LF"}},
+                    StreamCase{"Chart", &CommandSet::PrintCodePage, ChartMnemonics()}),
     [](const auto& info) { return info.param.name; });
 
 TEST(DecoderTest, PiecesOfAnySizeGiveTheSameEvents) {
-    const Bytes stream = StreamOf(&CommandSet::Button1Click) + StreamOf(&CommandSet::ptClick);
+    const Bytes stream =
+        StreamOf(&CommandSet::PrintTestPage) + StreamOf(&CommandSet::PrintCodePage);
     const std::vector<std::string> whole = TraceOf(stream);
     EscPosDecoder decoder;
     std::vector<std::string> byByte;

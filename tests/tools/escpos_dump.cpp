@@ -37,13 +37,13 @@ int main(int argc, char** argv) {
     const std::filesystem::path dir = argv[1];
     std::filesystem::create_directories(dir);
     const std::pair<const char*, void (CommandSet::*)()> actions[] = {
-        {"test-print", &CommandSet::Button1Click},
-        {"drawer", &CommandSet::OpenClick},
-        {"cut", &CommandSet::cutClick},
-        {"print-h", &CommandSet::phClick},
-        {"set-t", &CommandSet::stClick},
-        {"set-small-t", &CommandSet::st0Click},
-        {"chart", &CommandSet::ptClick}};
+        {"test-print", &CommandSet::PrintTestPage},
+        {"drawer", &CommandSet::PulseDrawer},
+        {"cut", &CommandSet::CutPaper},
+        {"print-h", &CommandSet::PrintH},
+        {"set-t", &CommandSet::SetT},
+        {"set-small-t", &CommandSet::SetDefaultT},
+        {"chart", &CommandSet::PrintCodePage}};
     for (const auto& [name, action] : actions) {
         const Bytes stream = StreamOf(action);
         std::ofstream(dir / (std::string(name) + ".bin"), std::ios::binary) << stream;

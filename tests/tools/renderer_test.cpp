@@ -63,7 +63,7 @@ std::vector<Band> Bands(const QImage& image) {
 }
 
 TEST(ReceiptRendererTest, TestPrintShowsSixLinesOfEqualWidth) {
-    const QImage image = Render(StreamOf(&CommandSet::Button1Click), false);
+    const QImage image = Render(StreamOf(&CommandSet::PrintTestPage), false);
     ASSERT_EQ(image.width(), 576);
     const std::vector<Band> bands = Bands(image);
     ASSERT_EQ(bands.size(), 6u);
@@ -94,7 +94,7 @@ TEST(ReceiptRendererTest, FontsAndDoubledModesHaveTheirRelativeSizes) {
 }
 
 TEST(ReceiptRendererTest, ChartIsOneJobEndingInADashedCut) {
-    const QImage image = Render(StreamOf(&CommandSet::ptClick), true);
+    const QImage image = Render(StreamOf(&CommandSet::PrintCodePage), true);
     ASSERT_EQ(image.width(), 576);
     // 128 codes a run: 3 lines of font A, 6 doubled, 2 of font B, 4 doubled.
     EXPECT_GE(image.height(), 3 * 24 + 6 * 48 + 2 * 17 + 4 * 34);
@@ -110,7 +110,7 @@ TEST(ReceiptRendererTest, ChartIsOneJobEndingInADashedCut) {
 }
 
 TEST(ReceiptRendererTest, DrawerPulseLeavesAMarker) {
-    const QImage image = Render(StreamOf(&CommandSet::OpenClick), false);
+    const QImage image = Render(StreamOf(&CommandSet::PulseDrawer), false);
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(Bands(image).size(), 1u);
 }

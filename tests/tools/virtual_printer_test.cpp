@@ -131,8 +131,8 @@ TEST(VirtualPrinterTest, TracesTheTestPrintAndTheChart) {
     VirtualPrinter printer({"--trace", "--png", ""});
     PortRig rig;
     rig.Use("COM1", printer.Link());
-    rig.actions.Button1Click();
-    rig.actions.ptClick();
+    rig.actions.PrintTestPage();
+    rig.actions.PrintCodePage();
     const std::string trace = printer.Stop();
     EXPECT_EQ(printer.exitStatus, 0);
     EXPECT_FALSE(fs::exists(printer.Link())) << "the link outlived the printer";
@@ -156,8 +156,8 @@ TEST(VirtualPrinterTest, ServesAParallelMappingAndWritesPreviews) {
     VirtualPrinter printer({"--trace"});
     PortRig rig;
     rig.Use("LPT1", printer.Link());
-    rig.actions.OpenClick();
-    rig.actions.cutClick();
+    rig.actions.PulseDrawer();
+    rig.actions.CutPaper();
     const std::string trace = printer.Stop();
     EXPECT_EQ(CountLines(trace, "drawer pulse on pin 5"), 1) << trace;
     EXPECT_EQ(CountLines(trace, "partial cut"), 1);
@@ -168,9 +168,9 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     VirtualPrinter printer({"--png", ""});
     PortRig rig;
     rig.Use("COM2", printer.Link());
-    rig.actions.Button1Click();
-    rig.actions.cutClick(); // ends the first job
-    rig.actions.ptClick();  // a job of its own, ended by its cut
+    rig.actions.PrintTestPage();
+    rig.actions.CutPaper();      // ends the first job
+    rig.actions.PrintCodePage(); // a job of its own, ended by its cut
     printer.Stop();
     const fs::path png = printer.PngDir();
     EXPECT_TRUE(fs::exists(png / "job-001.png"));
@@ -183,13 +183,13 @@ TEST(VirtualPrinterTest, HoldXoffMakesTheSendTimeOut) {
     PortRig rig(300ms);
     rig.Use("COM1", printer.Link());
     try {
-        rig.actions.cutClick();
+        rig.actions.CutPaper();
         FAIL() << "the send went through a printer holding XOFF";
-    } catch (const EComPort& error) {
+    } catch (const SerialPortError& error) {
         EXPECT_EQ(error.Message(), "WriteFile function failed (win error code: 110)");
     }
     rig.Use("LPT1", printer.Link());
-    EXPECT_THROW(rig.actions.cutClick(), EInOutError);
+    EXPECT_THROW(rig.actions.CutPaper(), DeviceError);
     printer.Stop();
     EXPECT_EQ(printer.Raw(), "");
 }
@@ -198,11 +198,11 @@ TEST(VirtualPrinterTest, HangsUpAfterNBytes) {
     VirtualPrinter printer({"--hangup-after", "100"});
     PortRig rig;
     rig.Use("COM1", printer.Link());
-    rig.actions.Button1Click(); // fits in the port's queue; the printer goes away at byte 100
+    rig.actions.PrintTestPage(); // fits in the port's queue; the printer goes away at byte 100
     EXPECT_EQ(printer.Wait(), 0);
     EXPECT_EQ(printer.Raw().size(), 100u);
     EXPECT_FALSE(fs::exists(printer.Link()));
-    EXPECT_THROW(rig.actions.cutClick(), EComPort) << "the printer is gone";
+    EXPECT_THROW(rig.actions.CutPaper(), SerialPortError) << "the printer is gone";
 }
 
 } // namespace

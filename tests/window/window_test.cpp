@@ -2,8 +2,8 @@
 #include "tests/support/fake_operator.h"
 #include "tests/support/pty_printer.h"
 #include "window/layout.h"
+#include "window/main_window.h"
 #include "window/message_boxes.h"
-#include "window/tform1.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,9 +40,9 @@ class WindowTest : public testing::Test {
 protected:
     DeviceMap devices;
     RecordingBoxes boxes;
-    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(devices, boxes, 1.0);
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(devices, boxes, 1.0);
 
-    QWidget* Control(const char* name) { return form->findChild<QWidget*>(name); }
+    QWidget* Control(const char* name) { return window->findChild<QWidget*>(name); }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 };
 
@@ -62,7 +62,7 @@ constexpr Place kDesigned[] = {
 };
 
 TEST_F(WindowTest, LayoutAtDesignScale) {
-    EXPECT_EQ(form->size(), QSize(653, 286));
+    EXPECT_EQ(window->size(), QSize(653, 286));
     for (const Place& place : kDesigned) {
         QWidget* control = Control(place.name);
         ASSERT_NE(control, nullptr) << place.name;
@@ -72,63 +72,71 @@ TEST_F(WindowTest, LayoutAtDesignScale) {
 }
 
 TEST_F(WindowTest, LayoutScalesWithTheFont) {
-    TForm1 big(devices, boxes, 1.5);
+    MainWindow big(devices, boxes, 1.5);
     EXPECT_EQ(big.size(), QSize(980, 429));
-    EXPECT_EQ(big.dk->geometry(), QRect(39, 54, 239, 45));
-    EXPECT_EQ(big.QButton->geometry(), QRect(708, 324, 203, 68));
-    EXPECT_EQ(big.Button1->font().pixelSize(), 29); // 19 px scaled
-    EXPECT_EQ(form->Button1->font().pixelSize(), 19);
-    EXPECT_TRUE(form->ph->font().bold());
-    EXPECT_EQ(form->Label5->font().pixelSize(), 13);
+    EXPECT_EQ(big.portBox->geometry(), QRect(39, 54, 239, 45));
+    EXPECT_EQ(big.exitButton->geometry(), QRect(708, 324, 203, 68));
+    EXPECT_EQ(big.printButton->font().pixelSize(), 29); // 19 px scaled
+    EXPECT_EQ(window->printButton->font().pixelSize(), 19);
+    EXPECT_TRUE(window->printHButton->font().bold());
+    EXPECT_EQ(window->tRangeLabel->font().pixelSize(), 13);
 }
 
 TEST_F(WindowTest, CaptionsTextsAndInitialStates) {
-    EXPECT_EQ(form->windowTitle(), "Printer Test Program V1.01");
-    EXPECT_EQ(form->objectName(), "Form1");
-    EXPECT_FALSE(form->windowFlags() & Qt::WindowMaximizeButtonHint);
-    EXPECT_TRUE(form->windowFlags() & Qt::WindowMinimizeButtonHint);
-    EXPECT_EQ(form->Label1->text(), "Select Printer port:");
-    EXPECT_EQ(form->Label4->text(), "Select Baudrate:");
-    EXPECT_EQ(form->Label5->text(), "00 H <=T<=0F H(Hexadicimal)");
+    EXPECT_EQ(window->windowTitle(), "Printer Test Program V1.01");
+    EXPECT_EQ(window->objectName(), "Form1");
+    EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_EQ(window->portLabel->text(), "Select Printer port:");
+    EXPECT_EQ(window->baudLabel->text(), "Select Baudrate:");
+    EXPECT_EQ(window->tRangeLabel->text(), "00 H <=T<=0F H(Hexadicimal)");
     const std::pair<QAbstractButton*, const char*> captions[] = {
-        {form->QButton, "&Exit"},  {form->Button1, "&Print"},       {form->Open, "Cash &Draweer"},
-        {form->cut, "&Cut Paper"}, {form->szt, "Set T Parameter"},  {form->ph, "Print H"},
-        {form->st, "Set  T ="},    {form->szt0, "Set Default t"},   {form->pt, "Print CodePage"},
-        {form->st0, "Set  t ="},   {form->ad, "Additional Command"}};
+        {window->exitButton, "&Exit"},
+        {window->printButton, "&Print"},
+        {window->drawerButton, "Cash &Draweer"},
+        {window->cutButton, "&Cut Paper"},
+        {window->setTBox, "Set T Parameter"},
+        {window->printHButton, "Print H"},
+        {window->setTButton, "Set  T ="},
+        {window->defaultTBox, "Set Default t"},
+        {window->codePageButton, "Print CodePage"},
+        {window->setDefaultTButton, "Set  t ="},
+        {window->additionalCommandBox, "Additional Command"}};
     for (auto [button, caption] : captions) {
         EXPECT_EQ(button->text(), caption);
     }
-    QStringList dkEntries, sdEntries;
-    for (int i = 0; i < form->dk->count(); ++i) {
-        dkEntries << form->dk->itemText(i);
+    QStringList portEntries, baudEntries;
+    for (int i = 0; i < window->portBox->count(); ++i) {
+        portEntries << window->portBox->itemText(i);
     }
-    for (int i = 0; i < form->sd->count(); ++i) {
-        sdEntries << form->sd->itemText(i);
+    for (int i = 0; i < window->baudBox->count(); ++i) {
+        baudEntries << window->baudBox->itemText(i);
     }
-    EXPECT_EQ(dkEntries, QStringList({"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4"}));
-    EXPECT_EQ(sdEntries, QStringList({"4800", "9600", "19200", "38400", "115200", ""}));
-    EXPECT_EQ(form->dk->currentText(), "");
-    EXPECT_EQ(form->sd->currentText(), "19200");
-    EXPECT_TRUE(form->dk->isEditable() && form->sd->isEditable());
-    EXPECT_EQ(form->cs->text(), "5");
-    EXPECT_EQ(form->cst->text(), "0");
-    for (QCheckBox* box : {form->szt, form->szt0, form->ad}) {
+    EXPECT_EQ(portEntries, QStringList({"LPT1", "LPT2", "COM1", "COM2", "COM3", "COM4"}));
+    EXPECT_EQ(baudEntries, QStringList({"4800", "9600", "19200", "38400", "115200", ""}));
+    EXPECT_EQ(window->portBox->currentText(), "");
+    EXPECT_EQ(window->baudBox->currentText(), "19200");
+    EXPECT_TRUE(window->portBox->isEditable() && window->baudBox->isEditable());
+    EXPECT_EQ(window->tValueEdit->text(), "5");
+    EXPECT_EQ(window->defaultTValueEdit->text(), "0");
+    for (QCheckBox* box : {window->setTBox, window->defaultTBox, window->additionalCommandBox}) {
         EXPECT_FALSE(box->isChecked());
         EXPECT_TRUE(box->isEnabled());
     }
-    for (QWidget* off : std::initializer_list<QWidget*>{form->ph, form->st, form->cs, form->pt,
-                                                        form->st0, form->cst}) {
+    for (QWidget* off : std::initializer_list<QWidget*>{
+             window->printHButton, window->setTButton, window->tValueEdit, window->codePageButton,
+             window->setDefaultTButton, window->defaultTValueEdit}) {
         EXPECT_FALSE(off->isEnabled()) << off->objectName().toStdString();
     }
-    EXPECT_FALSE(form->cp.Connected());
+    EXPECT_FALSE(window->serialPort.IsOpen());
 }
 
 // Where Tab goes from dk, by object name, until it comes back to dk.
-QStringList TabCycle(TForm1& form) {
+QStringList TabCycle(MainWindow& form) {
     form.show();
     form.activateWindow();
     QApplication::setActiveWindow(&form);
-    form.dk->setFocus();
+    form.portBox->setFocus();
     QStringList visited;
     for (int i = 0; i < 20; ++i) {
         QWidget* focus = QApplication::focusWidget();
@@ -147,14 +155,14 @@ QStringList TabCycle(TForm1& form) {
 
 TEST_F(WindowTest, TabOrderFollowsTheEnabledControls) {
     const QStringList base{"dk", "sd", "QButton", "Button1", "Open", "cut", "szt", "szt0", "ad"};
-    EXPECT_EQ(TabCycle(*form), base);
-    form->szt->setChecked(true);
-    EXPECT_EQ(TabCycle(*form), QStringList({"dk", "sd", "QButton", "Button1", "Open", "cut", "szt",
-                                            "ph", "st", "cs", "szt0", "ad"}));
-    form->szt->setChecked(false);
-    form->szt0->setChecked(true);
-    EXPECT_EQ(TabCycle(*form), QStringList({"dk", "sd", "QButton", "Button1", "Open", "cut", "szt",
-                                            "szt0", "pt", "st0", "cst", "ad"}));
+    EXPECT_EQ(TabCycle(*window), base);
+    window->setTBox->setChecked(true);
+    EXPECT_EQ(TabCycle(*window), QStringList({"dk", "sd", "QButton", "Button1", "Open", "cut",
+                                              "szt", "ph", "st", "cs", "szt0", "ad"}));
+    window->setTBox->setChecked(false);
+    window->defaultTBox->setChecked(true);
+    EXPECT_EQ(TabCycle(*window), QStringList({"dk", "sd", "QButton", "Button1", "Open", "cut",
+                                              "szt", "szt0", "pt", "st0", "cst", "ad"}));
 }
 
 TEST_F(WindowTest, CheckBoxesGovernTheirRowsAndKeepTexts) {
@@ -163,8 +171,13 @@ TEST_F(WindowTest, CheckBoxesGovernTheirRowsAndKeepTexts) {
         std::vector<QWidget*> governed;
         QLineEdit* edit;
     };
-    for (const Row& row : {Row{form->szt, {form->ph, form->st, form->cs}, form->cs},
-                           Row{form->szt0, {form->pt, form->st0, form->cst}, form->cst}}) {
+    for (const Row& row :
+         {Row{window->setTBox,
+              {window->printHButton, window->setTButton, window->tValueEdit},
+              window->tValueEdit},
+          Row{window->defaultTBox,
+              {window->codePageButton, window->setDefaultTButton, window->defaultTValueEdit},
+              window->defaultTValueEdit}}) {
         row.edit->setText("7");
         for (bool ticked : {true, false, true, false}) {
             Click(row.box);
@@ -176,13 +189,13 @@ TEST_F(WindowTest, CheckBoxesGovernTheirRowsAndKeepTexts) {
         }
     }
     // ad is usable whatever the rows do.
-    Click(form->ad);
-    EXPECT_TRUE(form->ad->isChecked());
-    EXPECT_TRUE(form->ad->isEnabled());
+    Click(window->additionalCommandBox);
+    EXPECT_TRUE(window->additionalCommandBox->isChecked());
+    EXPECT_TRUE(window->additionalCommandBox->isEnabled());
 }
 
 TEST_F(WindowTest, ActionsAtStartBringTheNoticeWithABusyCursor) {
-    for (QPushButton* button : {form->Button1, form->Open, form->cut}) {
+    for (QPushButton* button : {window->printButton, window->drawerButton, window->cutButton}) {
         Click(button);
     }
     ASSERT_EQ(boxes.notices.size(), 3u);
@@ -195,19 +208,19 @@ TEST_F(WindowTest, ActionsAtStartBringTheNoticeWithABusyCursor) {
 }
 
 TEST_F(WindowTest, AFailureIsShownAndTheWindowGoesOn) {
-    form->szt->setChecked(true);
-    form->cs->setText("G");
-    form->dk->setEditText("COM1");
-    Click(form->st);
+    window->setTBox->setChecked(true);
+    window->tValueEdit->setText("G");
+    window->portBox->setEditText("COM1");
+    Click(window->setTButton);
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_EQ(ErrorBoxText(boxes.errors[0]), "'$G' is not a valid integer value.");
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     // Every control keeps its state and the next action runs.
-    EXPECT_EQ(form->cs->text(), "G");
-    EXPECT_TRUE(form->st->isEnabled());
-    EXPECT_EQ(form->dk->currentText(), "COM1");
-    form->dk->setEditText("");
-    Click(form->cut);
+    EXPECT_EQ(window->tValueEdit->text(), "G");
+    EXPECT_TRUE(window->setTButton->isEnabled());
+    EXPECT_EQ(window->portBox->currentText(), "COM1");
+    window->portBox->setEditText("");
+    Click(window->cutButton);
     EXPECT_EQ(boxes.notices.size(), 1u);
 }
 
@@ -246,10 +259,10 @@ TEST(MessageBoxTest, NoticeAndErrorBoxes) {
 }
 
 TEST_F(WindowTest, CentredOnTheScreenAtFirstShow) {
-    form->CenterOnScreen();
-    form->show();
+    window->CenterOnScreen();
+    window->show();
     const QPoint screenCentre = QGuiApplication::primaryScreen()->availableGeometry().center();
-    const QPoint offset = form->frameGeometry().center() - screenCentre;
+    const QPoint offset = window->frameGeometry().center() - screenCentre;
     // Rounding of odd sizes on both sides may leave a pixel or two; off-centre is hundreds.
     EXPECT_LE(std::abs(offset.x()), 2);
     EXPECT_LE(std::abs(offset.y()), 2);
@@ -257,49 +270,49 @@ TEST_F(WindowTest, CentredOnTheScreenAtFirstShow) {
 
 TEST_F(WindowTest, PortBoxTooltipNamesTheDevices) {
     devices.Set("COM1", "/dev/ttyUSB0");
-    TForm1 mapped(devices, boxes, 1.0);
-    const QString tip = mapped.dk->toolTip();
+    MainWindow mapped(devices, boxes, 1.0);
+    const QString tip = mapped.portBox->toolTip();
     EXPECT_TRUE(tip.contains("COM1 → /dev/ttyUSB0")) << tip.toStdString();
     EXPECT_TRUE(tip.contains("LPT1 → /dev/lp0")) << tip.toStdString();
 }
 
-// Through the real window: choose the port in dk, click, and read what the printer got.
+// Through the real window: choose the port in the port box, click, and read what the printer got.
 TEST_F(WindowTest, EndToEndOverAPseudoTerminal) {
     PtyPrinter printer;
     devices.Set("COM1", printer.SlavePath());
-    form->dk->setCurrentIndex(2);
-    ASSERT_EQ(form->dk->currentText(), "COM1");
-    Click(form->cut);
+    window->portBox->setCurrentIndex(2);
+    ASSERT_EQ(window->portBox->currentText(), "COM1");
+    Click(window->cutButton);
     EXPECT_EQ(ToHex(printer.Read(4)), "1D 56 42 18");
     EXPECT_EQ(printer.Settings().speed, 19200);
 
-    Click(form->szt);
-    Click(form->st);
+    Click(window->setTBox);
+    Click(window->setTButton);
     EXPECT_EQ(ToHex(printer.Read(11)), "02 04 80 05 1F 1B 1F F9 00 0A 0A");
-    form->sd->setCurrentIndex(0);
-    Click(form->Button1);
+    window->baudBox->setCurrentIndex(0);
+    Click(window->printButton);
     EXPECT_EQ(printer.Read(259).size(), 259u);
     EXPECT_EQ(printer.Settings().speed, 4800);
     EXPECT_TRUE(boxes.errors.empty() && boxes.notices.empty());
-    EXPECT_FALSE(form->cp.Connected());
+    EXPECT_FALSE(window->serialPort.IsOpen());
 }
 
 TEST_F(WindowTest, ExitClosesAndDestroyingReleasesAPortLeftOpen) {
     PtyPrinter printer;
     devices.Set("COM2", printer.SlavePath());
-    form->show();
-    form->dk->setEditText("COM2");
-    form->cp.SetPort("COM2");
-    form->cp.SetBaudRate(TBaudRate::br19200);
-    form->cp.Open();
+    window->show();
+    window->portBox->setEditText("COM2");
+    window->serialPort.SetPort("COM2");
+    window->serialPort.SetBaudRate(BaudRate::b19200);
+    window->serialPort.Open();
     printer.Send("\x13"); // the write will time out and leave the port open
-    Click(form->cut);
+    Click(window->cutButton);
     ASSERT_EQ(boxes.errors.size(), 1u);
-    EXPECT_TRUE(form->cp.Connected());
+    EXPECT_TRUE(window->serialPort.IsOpen());
 
-    Click(form->QButton);
-    EXPECT_FALSE(form->isVisible());
-    form.reset();
+    Click(window->exitButton);
+    EXPECT_FALSE(window->isVisible());
+    window.reset();
     EXPECT_TRUE(printer.SlaveIsFree()) << "the port is still held";
 }
 

@@ -1,4 +1,5 @@
 #include "commands/errors.h"
+#include "ports/device_channel.h"
 #include "tests/support/action_cases.h"
 #include "tests/support/port_fixture.h"
 #include "tests/support/syscall_override.h"
@@ -27,12 +28,12 @@ TEST_P(ParallelActionTest, BytesArriveExactly) {
     const std::string expected = c.lpt1Bytes.empty() ? c.bytes : c.lpt1Bytes;
     EXPECT_EQ(ToHex(printer.Read(Hex(expected).size())), expected);
     EXPECT_EQ(ToHex(printer.ReadFor(50ms)), "") << "more than the action's bytes arrived";
-    EXPECT_FALSE(rig.printerFile.IsOpen());
+    EXPECT_EQ(printer.ProgramDescriptors(), 0) << "the device is still held";
     EXPECT_TRUE(rig.notice.shown.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Actions, ParallelActionTest, testing::ValuesIn(AllActionCases()),
-                         ActionCaseName);
+                         ByName());
 
 fs::path TempDir() {
     fs::path dir = fs::temp_directory_path() / ("printer-test-" + std::to_string(getpid()));
@@ -50,9 +51,9 @@ TEST(ParallelFileTest, RegularFileGetsTheBytesAndIsEmptiedFirst) {
     std::ofstream(file) << "old content that must go";
     PortRig rig;
     rig.Use("LPT2", file.string());
-    rig.actions.cutClick();
+    rig.actions.CutPaper();
     EXPECT_EQ(ToHex(Slurp(file)), "1D 56 42 18");
-    rig.actions.cutClick();
+    rig.actions.CutPaper();
     EXPECT_EQ(ToHex(Slurp(file)), "1D 56 42 18") << "each send starts the file afresh";
 }
 
@@ -61,6 +62,10 @@ struct FaultCase {
     std::string path;
     std::string message;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class ParallelFaultTest : public testing::TestWithParam<FaultCase> {};
 
@@ -71,19 +76,20 @@ TEST_P(ParallelFaultTest, ReportsAndRecovers) {
     const std::string path = c.path == "<dir>" ? TempDir().string() : c.path;
     PortRig rig;
     rig.Use("LPT1", path);
+    const int descriptors = OpenDescriptorCount();
     try {
-        rig.actions.Button1Click();
+        rig.actions.PrintTestPage();
         FAIL() << "no failure";
-    } catch (const EInOutError& error) {
+    } catch (const DeviceError& error) {
         EXPECT_EQ(error.Message(), c.message);
     }
-    EXPECT_FALSE(rig.printerFile.IsOpen());
+    EXPECT_EQ(OpenDescriptorCount(), descriptors) << "a descriptor was left open";
     if (path.starts_with("/dev/printer-test")) {
         EXPECT_FALSE(fs::exists(path)) << "a file was created under /dev";
     }
     PtyPrinter printer;
     rig.Use("LPT1", printer.SlavePath());
-    rig.actions.cutClick();
+    rig.actions.CutPaper();
     EXPECT_EQ(ToHex(printer.Read(4)), "1D 56 42 18");
 }
 
@@ -150,6 +156,10 @@ const InjectedCase kInjected[] = {
      "I/O error 105"},
 };
 
+void PrintTo(const InjectedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class ParallelInjectedTest : public testing::TestWithParam<InjectedCase> {};
 
 TEST_P(ParallelInjectedTest, MessageOrCompleteDelivery) {
@@ -160,14 +170,14 @@ TEST_P(ParallelInjectedTest, MessageOrCompleteDelivery) {
     try {
         SysCallOverride restore;
         GetParam().inject();
-        rig.actions.phClick();
+        rig.actions.PrintH();
         EXPECT_EQ(GetParam().message, "") << "no failure";
-    } catch (const EInOutError& error) {
+    } catch (const DeviceError& error) {
         EXPECT_EQ(error.Message(), GetParam().message);
     }
     const Bytes arrived = printer.ReadFor(50ms);
     EXPECT_EQ(ToHex(arrived), GetParam().message.empty() ? "02 03 80 1B 64 06" : "");
-    EXPECT_FALSE(rig.printerFile.IsOpen());
+    EXPECT_EQ(printer.ProgramDescriptors(), 0) << "the device is still held";
     if (GetParam().name == "KindUnknown") {
         EXPECT_EQ(gCloses, 1) << "the handle of unknown kind was not released";
     }
@@ -186,46 +196,42 @@ TEST(ParallelStallTest, PrinterThatTakesNothingTimesOut) {
     rig.Use("LPT1", printer.SlavePath());
     const auto start = std::chrono::steady_clock::now();
     try {
-        rig.actions.cutClick();
+        rig.actions.CutPaper();
         FAIL() << "no failure";
-    } catch (const EInOutError& error) {
+    } catch (const DeviceError& error) {
         EXPECT_EQ(error.Message(), "I/O error 110");
     }
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_GE(elapsed, 290ms);
     EXPECT_LT(elapsed, 1000ms);
-    EXPECT_FALSE(rig.printerFile.IsOpen());
+    EXPECT_EQ(printer.ProgramDescriptors(), 0) << "the device is still held";
     printer.Send("\x11");
     EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "");
 }
 
-TEST(PrinterFileTest, OperationsOnAClosedChannelRecordAndCheckClears) {
-    PrinterFile file;
-    file.Write("x");
-    EXPECT_THROW(
-        {
-            try {
-                file.IOCheck();
-            } catch (const EInOutError& error) {
-                EXPECT_EQ(error.ErrorCode(), 105);
-                throw;
-            }
-        },
-        EInOutError);
-    EXPECT_NO_THROW(file.IOCheck()) << "the check did not clear the failure";
-    file.Write("x");
-    file.Flush(); // the later failure replaces the earlier one
+// Writing to or closing a channel that is already closed fails at that call with its own code.
+TEST(DeviceChannelTest, OperationsOnAClosedChannelThrowTheirCodes) {
+    DeviceChannel channel = DeviceChannel::OpenForOutput("/dev/null");
+    channel.Write("x");
+    channel.Close();
+    EXPECT_FALSE(channel.IsOpen());
     try {
-        file.IOCheck();
-        FAIL();
-    } catch (const EInOutError& error) {
+        channel.Write("x");
+        FAIL() << "a write on a closed channel went through";
+    } catch (const DeviceError& error) {
+        EXPECT_EQ(error.Code(), 105);
+        EXPECT_EQ(error.Message(), "I/O error 105");
+    }
+    try {
+        channel.Close();
+        FAIL() << "closing a closed channel went through";
+    } catch (const DeviceError& error) {
+        EXPECT_EQ(error.Code(), 103);
         EXPECT_EQ(error.Message(), "I/O error 103");
     }
-    file.Close();
-    EXPECT_THROW(file.IOCheck(), EInOutError);
 }
 
-TEST(IoFailureTest, ErrnoToCodeAndMessage) {
+TEST(DeviceErrorTest, ErrnoToCodeAndMessage) {
     struct Row {
         int errnum, code;
         const char* message;
@@ -237,9 +243,9 @@ TEST(IoFailureTest, ErrnoToCodeAndMessage) {
           Row{EPERM, 5, "File access denied"}, Row{EROFS, 5, "File access denied"},
           Row{ENOSPC, 101, "Disk full"}, Row{EIO, 5, "I/O error 5"},
           Row{EISDIR, 21, "I/O error 21"}, Row{ETIMEDOUT, 110, "I/O error 110"}}) {
-        const IoFailure failure = IoFailureFromErrno(row.errnum);
-        EXPECT_EQ(failure.code, row.code) << row.errnum;
-        EXPECT_EQ(failure.message, row.message) << row.errnum;
+        const DeviceError failure = DeviceError::FromErrno(row.errnum);
+        EXPECT_EQ(failure.Code(), row.code) << row.errnum;
+        EXPECT_EQ(failure.Message(), row.message) << row.errnum;
     }
 }
 

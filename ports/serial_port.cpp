@@ -1,4 +1,4 @@
-#include "ports/com_port.h"
+#include "ports/serial_port.h"
 
 #include "commands/errors.h"
 #include "ports/device_map.h"
@@ -10,28 +10,28 @@
 namespace {
 
 struct BaudEntry {
-    TBaudRate rate;
+    BaudRate rate;
     const char* name;
     int bitsPerSecond;
 };
 
 constexpr std::array<BaudEntry, 16> kBaudRates{{
-    {TBaudRate::brCustom, "Custom", kCustomBaudRate},
-    {TBaudRate::br110, "110", 110},
-    {TBaudRate::br300, "300", 300},
-    {TBaudRate::br600, "600", 600},
-    {TBaudRate::br1200, "1200", 1200},
-    {TBaudRate::br2400, "2400", 2400},
-    {TBaudRate::br4800, "4800", 4800},
-    {TBaudRate::br9600, "9600", 9600},
-    {TBaudRate::br14400, "14400", 14400},
-    {TBaudRate::br19200, "19200", 19200},
-    {TBaudRate::br38400, "38400", 38400},
-    {TBaudRate::br56000, "56000", 56000},
-    {TBaudRate::br57600, "57600", 57600},
-    {TBaudRate::br115200, "115200", 115200},
-    {TBaudRate::br128000, "128000", 128000},
-    {TBaudRate::br256000, "256000", 256000},
+    {BaudRate::custom, "Custom", kCustomBaudRate},
+    {BaudRate::b110, "110", 110},
+    {BaudRate::b300, "300", 300},
+    {BaudRate::b600, "600", 600},
+    {BaudRate::b1200, "1200", 1200},
+    {BaudRate::b2400, "2400", 2400},
+    {BaudRate::b4800, "4800", 4800},
+    {BaudRate::b9600, "9600", 9600},
+    {BaudRate::b14400, "14400", 14400},
+    {BaudRate::b19200, "19200", 19200},
+    {BaudRate::b38400, "38400", 38400},
+    {BaudRate::b56000, "56000", 56000},
+    {BaudRate::b57600, "57600", 57600},
+    {BaudRate::b115200, "115200", 115200},
+    {BaudRate::b128000, "128000", 128000},
+    {BaudRate::b256000, "256000", 256000},
 }};
 
 char UpperAscii(char c) {
@@ -55,67 +55,67 @@ constexpr std::chrono::milliseconds kWriteConstant{1000};
 
 } // namespace
 
-TBaudRate BaudRateFromText(std::string_view text) {
+BaudRate BaudRateFromText(std::string_view text) {
     for (const BaudEntry& entry : kBaudRates) {
         if (EqualIgnoringAsciiCase(text, entry.name)) {
             return entry.rate;
         }
     }
-    return TBaudRate::br9600;
+    return BaudRate::b9600;
 }
 
-int BaudRateValue(TBaudRate rate) {
+int BaudRateValue(BaudRate rate) {
     return kBaudRates.at(static_cast<size_t>(rate)).bitsPerSecond;
 }
 
-TComPort::TComPort(const DeviceMap& devices) : devices_(devices) {}
+SerialPort::SerialPort(const DeviceMap& devices) : devices_(devices) {}
 
-TComPort::~TComPort() {
+SerialPort::~SerialPort() {
     try {
         Close();
-    } catch (const Exception&) {
+    } catch (const ActionError&) {
         // The device is released by device_'s destructor all the same.
     }
 }
 
-void TComPort::SetPort(const std::string& name) {
+void SerialPort::SetPort(const std::string& name) {
     if (name == port_) {
         return;
     }
     port_ = name;
-    if (Connected()) {
+    if (IsOpen()) {
         Close();
         Open();
     }
 }
 
-void TComPort::SetBaudRate(TBaudRate rate) {
+void SerialPort::SetBaudRate(BaudRate rate) {
     if (rate == baudRate_) {
         return;
     }
     baudRate_ = rate;
-    if (Connected()) {
+    if (IsOpen()) {
         OnDevice([&] { device_->SetSpeed(BaudRateValue(rate)); });
     }
 }
 
-void TComPort::Open() {
-    if (Connected()) {
+void SerialPort::Open() {
+    if (IsOpen()) {
         return;
     }
     const std::string path = devices_.DeviceFor(port_);
     if (path.empty()) {
-        throw EComPort(ComStep::OpenDevice, ENOENT);
+        throw SerialPortError(SerialStep::OpenDevice, ENOENT);
     }
     device_ = SerialDevice::Open(path, BaudRateValue(baudRate_));
 }
 
-size_t TComPort::Write(const Bytes& bytes) {
+size_t SerialPort::Write(const Bytes& bytes) {
     if (bytes.empty()) {
         return 0;
     }
-    if (!Connected()) {
-        throw EComPort(ComStep::Write, EBADF);
+    if (!IsOpen()) {
+        throw SerialPortError(SerialStep::Write, EBADF);
     }
     const auto limit = kWritePerByte * static_cast<long>(bytes.size()) + kWriteConstant;
     size_t written = 0;
@@ -123,18 +123,18 @@ size_t TComPort::Write(const Bytes& bytes) {
     return written;
 }
 
-void TComPort::Close() {
-    if (!Connected()) {
+void SerialPort::Close() {
+    if (!IsOpen()) {
         return;
     }
     OnDevice([&] { device_->Close(); });
     device_.reset();
 }
 
-void TComPort::OnDevice(const std::function<void()>& operation) {
+void SerialPort::OnDevice(const std::function<void()>& operation) {
     try {
         operation();
-    } catch (const EComPort&) {
+    } catch (const SerialPortError&) {
         if (!device_->IsOpen()) {
             device_.reset(); // the device went away: the port counts as closed
         }
@@ -142,6 +142,6 @@ void TComPort::OnDevice(const std::function<void()>& operation) {
     }
 }
 
-void sdChange(TComPort& cp, std::string_view baudText) {
-    cp.SetBaudRate(BaudRateFromText(baudText));
+void ApplyBaudText(SerialPort& port, std::string_view baudText) {
+    port.SetBaudRate(BaudRateFromText(baudText));
 }

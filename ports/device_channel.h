@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ports/file_descriptor.h"
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// The output channel to a printer device or a capture file named by a path: a parallel port,
+// a USB printer, a FIFO, a regular file.
+//
+// Open, write, close: each throws DeviceError at the call that fails. Destroying a channel that
+// is still open (a failed write, an exception elsewhere) releases the device without passing
+// on anything that waits, so no path leaves a device held.
+class DeviceChannel {
+public:
+    static constexpr std::chrono::milliseconds kDefaultStallLimit{10000};
+
+    // Opens `path` for output. A path under /dev is only ever opened, never created; any other
+    // path is created or emptied. `stallLimit`: a write that makes no progress for this long
+    // fails with code 110, so that an offline printer cannot hold the program for ever.
+    static DeviceChannel OpenForOutput(const std::string& path,
+                                       std::chrono::milliseconds stallLimit = kDefaultStallLimit);
+
+    DeviceChannel(DeviceChannel&&) noexcept = default;
+    DeviceChannel& operator=(DeviceChannel&&) noexcept = default;
+    ~DeviceChannel() = default;
+
+    // On a character device the piece has reached the device when Write returns; any other kind
+    // of file receives it by Close(). Code 105 on a closed channel.
+    void Write(std::string_view piece);
+    // Passes on what waits and releases the device. If passing on fails, the channel stays
+    // open (its destructor releases it). Code 103 on a closed channel.
+    void Close();
+    bool IsOpen() const noexcept { return fd_.IsOpen(); }
+
+private:
+    DeviceChannel(FileDescriptor fd, bool passesOnEachWrite, std::chrono::milliseconds stallLimit)
+        : fd_(std::move(fd)), passesOnEachWrite_(passesOnEachWrite), stallLimit_(stallLimit) {}
+    void PassOnPending();
+
+    FileDescriptor fd_;
+    bool passesOnEachWrite_;
+    std::chrono::milliseconds stallLimit_;
+    std::string pending_;
+};
