@@ -1,0 +1,68 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Finds the printers and serial ports connected to this machine, for the port box. Detection
+// reads small sysfs text files and stat()s device nodes; it never opens a printer or a tty.
+
+enum class DetectedKind { UsbPrinter, UsbSerial, UsbModem /* CDC-ACM */, BuiltInSerial, Bluetooth };
+
+struct DetectedDevice {
+    // What goes into the port box, always in the form it has under the real /dev:
+    // /dev/usb/lp0, /dev/serial/by-id/usb-FTDI_..., /dev/ttyS0.
+    std::string path;
+    // One line for people, sanitized: valid UTF-8, no control characters, bounded length.
+    std::string description;
+    DetectedKind kind;
+    // This user may open it the way the program does: printers for writing, serial ports and
+    // Bluetooth links for reading and writing. Judged from the node's owner, group and mode
+    // (access control lists are not read).
+    bool accessible;
+    // The node's group when joining it would give access ("lp", "dialout"), else empty.
+    std::string groupHint;
+    // The kernel's name of the device: lp0, ttyUSB0, ttyACM0, ttyS0, rfcomm0.
+    std::string kernelName;
+};
+
+// Where to look. A test points both at a fixture tree; the paths returned stay in /dev form,
+// while stat() is done below `dev` (a fixture's `dev`/usb/lp0 is returned as /dev/usb/lp0).
+struct DetectionRoots {
+    std::string sys = "/sys";
+    std::string dev = "/dev";
+};
+
+// Whose access is judged. uid 0 may open everything.
+struct Credentials {
+    uid_t uid;
+    gid_t gid;
+    std::vector<gid_t> groups; // supplementary groups
+    // The effective user, group and supplementary groups of this process.
+    static Credentials OfProcess();
+};
+
+// Lists the connected devices in a stable order: by kind (in the order of DetectedKind), then
+// by kernel name in natural number order (lp2 before lp10). A device is listed when sysfs has
+// it and its node exists below `roots.dev`; a missing or unreadable root gives an empty list.
+// Built-in serial ports whose UART sysfs says is absent (type 0, or neither an I/O port nor a
+// memory address) are left out; where sysfs cannot tell, the port is listed and says so.
+std::vector<DetectedDevice> DetectDevices(const DetectionRoots& roots = {},
+                                          const Credentials& who = Credentials::OfProcess());
+
+// `raw` made fit for one line of a list: invalid UTF-8 becomes U+FFFD, control, line-break and
+// bidirectional-override characters become spaces, runs of spaces collapse, the ends are
+// trimmed, and text beyond `maxChars` code points is cut and ends in "…".
+std::string OneLineText(std::string_view raw, size_t maxChars);
+
+struct Ieee1284Names {
+    std::string manufacturer; // MFG: or MANUFACTURER:, trimmed, not sanitized
+    std::string model;        // MDL: or MODEL:, trimmed, not sanitized
+};
+
+// The manufacturer and model fields of an IEEE 1284 device ID ("MFG:EPSON;MDL:TM-T20II;...").
+// Keys are matched without regard to case; the first of each wins; missing fields are empty.
+Ieee1284Names ParseIeee1284Id(std::string_view deviceId);
