@@ -132,8 +132,8 @@ std::optional<std::string> ReadAttribute(const std::string& path) {
 
 // A number written in decimal or, with 0x, in hexadecimal ("4\n", "0x3F8\n").
 std::optional<unsigned long> ReadNumber(const std::string& path) {
-    const std::optional<std::string> text = ReadAttribute(path);
-    std::string_view digits = TrimAscii(text.value_or(""));
+    const std::string text = ReadAttribute(path).value_or("");
+    std::string_view digits = TrimAscii(text);
     int base = 10;
     if (digits.starts_with("0x") || digits.starts_with("0X")) {
         digits.remove_prefix(2);

@@ -48,8 +48,10 @@ struct Credentials {
 // Lists the connected devices in a stable order: by kind (in the order of DetectedKind), then
 // by kernel name in natural number order (lp2 before lp10). A device is listed when sysfs has
 // it and its node exists below `roots.dev`; a missing or unreadable root gives an empty list.
-// Built-in serial ports whose UART sysfs says is absent (type 0, or neither an I/O port nor a
-// memory address) are left out; where sysfs cannot tell, the port is listed and says so.
+// A built-in serial port is left out when sysfs shows no UART behind it (type 0, or neither
+// an I/O port nor a memory address); where sysfs cannot tell (its attributes missing or not
+// readable by this user), the port is listed and its description says so. Bluetooth links
+// are those bound (rfcomm bind/connect), which sysfs lists.
 std::vector<DetectedDevice> DetectDevices(const DetectionRoots& roots = {},
                                           const Credentials& who = Credentials::OfProcess());
 
@@ -64,5 +66,6 @@ struct Ieee1284Names {
 };
 
 // The manufacturer and model fields of an IEEE 1284 device ID ("MFG:EPSON;MDL:TM-T20II;...").
-// Keys are matched without regard to case; the first of each wins; missing fields are empty.
+// Keys are matched without regard to case; the first non-empty value of each wins; a missing
+// field is empty. Fields without a colon are passed over.
 Ieee1284Names ParseIeee1284Id(std::string_view deviceId);
