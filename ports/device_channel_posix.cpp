@@ -1,6 +1,7 @@
 #include "ports/device_channel.h"
 
 #include "commands/errors.h"
+#include "ports/bounded_call.h"
 #include "ports/posix_io.h"
 #include "ports/syscalls.h"
 
@@ -22,7 +23,8 @@ DeviceChannel DeviceChannel::OpenForOutput(const std::string& path,
     if (!path.starts_with("/dev/")) {
         flags |= O_CREAT | O_TRUNC;
     }
-    FileDescriptor fd(sys().open(path.c_str(), flags, 0666));
+    FileDescriptor fd(BoundedCall(SteadyClock::now() + kOpenCloseLimit,
+                                  [&] { return sys().open(path.c_str(), flags, 0666); }));
     if (!fd.IsOpen()) {
         throw DeviceError::FromErrno(errno);
     }

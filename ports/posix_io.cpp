@@ -1,26 +1,26 @@
 #include "ports/posix_io.h"
 
+#include "ports/bounded_call.h"
 #include "ports/syscalls.h"
 
 #include <cerrno>
 
-using Clock = std::chrono::steady_clock;
-
 namespace {
 
-// Waits until `fd` can take bytes or `deadline` passes. Returns 0, ETIMEDOUT or an errno.
-int WaitWritable(int fd, Clock::time_point deadline) {
+// Waits until `fd` can take bytes or `deadline` passes. Returns 0, ETIMEDOUT, ECANCELED or an
+// errno.
+int WaitWritable(int fd, SteadyClock::time_point deadline) {
     for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        if (left.count() <= 0) {
-            return ETIMEDOUT;
-        }
-        pollfd entry{fd, POLLOUT, 0};
-        const int ready = sys().poll(&entry, 1, static_cast<int>(left.count()));
+        const int ready = BoundedCall(deadline, [&] {
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+            pollfd entry{fd, POLLOUT, 0};
+            return sys().poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
+        });
         if (ready > 0) {
             return 0; // writable, or an error that the next write reports
         }
-        if (ready < 0 && errno != EINTR) {
+        if (ready < 0) {
             return errno;
         }
     }
@@ -30,18 +30,16 @@ int WaitWritable(int fd, Clock::time_point deadline) {
 
 WriteResult WriteAllWithin(int fd, std::string_view data, WriteLimit limit) {
     WriteResult result;
-    auto deadline = Clock::now() + limit.wait;
+    auto deadline = SteadyClock::now() + limit.wait;
     while (result.written < data.size()) {
+        const std::string_view rest = data.substr(result.written);
         const ssize_t n =
-            sys().write(fd, data.data() + result.written, data.size() - result.written);
+            BoundedCall(deadline, [&] { return sys().write(fd, rest.data(), rest.size()); });
         if (n > 0) {
             result.written += static_cast<size_t>(n);
             if (limit.restartOnProgress) {
-                deadline = Clock::now() + limit.wait;
+                deadline = SteadyClock::now() + limit.wait;
             }
-            continue;
-        }
-        if (n < 0 && errno == EINTR) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {

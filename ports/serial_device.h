@@ -24,4 +24,7 @@ public:
     virtual void Close() = 0;
     // False once the device has been released.
     virtual bool IsOpen() const noexcept = 0;
+    // True when the device has hung up or gone away since it was opened (a printer switched
+    // off, an adapter unplugged): a descriptor in that state never works again.
+    virtual bool HasGone() const = 0;
 };

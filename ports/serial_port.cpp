@@ -79,6 +79,7 @@ SerialPort::~SerialPort() {
 }
 
 void SerialPort::SetPort(const std::string& name) {
+    DropIfGone();
     if (name == port_) {
         return;
     }
@@ -90,6 +91,7 @@ void SerialPort::SetPort(const std::string& name) {
 }
 
 void SerialPort::SetBaudRate(BaudRate rate) {
+    DropIfGone();
     if (rate == baudRate_) {
         return;
     }
@@ -100,10 +102,12 @@ void SerialPort::SetBaudRate(BaudRate rate) {
 }
 
 void SerialPort::Open() {
+    DropIfGone();
     if (IsOpen()) {
         return;
     }
-    const std::string path = devices_.DeviceFor(port_);
+    // A port name stands for its mapped device; a path names the device itself.
+    const std::string path = port_.starts_with('/') ? port_ : devices_.DeviceFor(port_);
     if (path.empty()) {
         throw SerialPortError(SerialStep::OpenDevice, ENOENT);
     }
@@ -129,6 +133,12 @@ void SerialPort::Close() {
     }
     OnDevice([&] { device_->Close(); });
     device_.reset();
+}
+
+void SerialPort::DropIfGone() {
+    if (device_ != nullptr && device_->HasGone()) {
+        device_.reset(); // hung up while left open: the next open takes the device afresh
+    }
 }
 
 void SerialPort::OnDevice(const std::function<void()>& operation) {

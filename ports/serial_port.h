@@ -52,7 +52,8 @@ public:
     SerialPort(const SerialPort&) = delete;
     SerialPort& operator=(const SerialPort&) = delete;
 
-    // A different name on an open port closes it and opens the new one at the stored speed.
+    // The port is a port name (COM1, mapped to its device) or a device path. A different name on
+    // an open port closes it and opens the new one at the stored speed.
     void SetPort(const std::string& name);
     const std::string& Port() const noexcept { return port_; }
     // A different speed on an open port is handed to the driver at once.
@@ -71,6 +72,7 @@ public:
     bool IsOpen() const noexcept { return device_ != nullptr; }
 
 private:
+    void DropIfGone();
     // Runs an operation on the open device; one that lost the device leaves the port closed.
     void OnDevice(const std::function<void()>& operation);
 

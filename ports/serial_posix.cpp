@@ -1,6 +1,8 @@
-// The serial device on Linux: termios2 for any speed, flock + TIOCEXCL for exclusive use,
-// non-blocking writes bounded by poll() and a drain that cannot outlast the write's deadline.
+// The serial device on Linux: termios2 for any speed, flock for exclusive use, non-blocking
+// writes bounded by poll() and a drain that cannot outlast the write's deadline, every call
+// that a driver may keep waiting bounded (ports/bounded_call.h).
 #include "commands/errors.h"
+#include "ports/bounded_call.h"
 #include "ports/file_descriptor.h"
 #include "ports/posix_io.h"
 #include "ports/serial_device.h"
@@ -19,7 +21,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = SteadyClock;
+
+// Settings and queue calls return at once on every driver; the limit only guards against one
+// that does not.
+constexpr std::chrono::milliseconds kQuickCallLimit{2000};
 
 constexpr cc_t kXon = 0x11;
 constexpr cc_t kXoff = 0x13;
@@ -45,12 +51,9 @@ unsigned SpeedCodeFor(int bitsPerSecond) {
     return BOTHER;
 }
 
-int Ioctl(int fd, unsigned long request, void* arg) {
-    int result;
-    do {
-        result = sys().ioctl(fd, request, arg);
-    } while (result != 0 && errno == EINTR);
-    return result;
+int Ioctl(int fd, unsigned long request, void* arg,
+          Clock::time_point deadline = Clock::now() + kQuickCallLimit) {
+    return BoundedCall(deadline, [&] { return sys().ioctl(fd, request, arg); });
 }
 
 void* IntArg(int value) {
@@ -76,6 +79,7 @@ public:
     size_t Write(std::string_view data, std::chrono::milliseconds limit) override;
     void Close() override;
     bool IsOpen() const noexcept override { return fd_.IsOpen(); }
+    bool HasGone() const override;
 
 private:
     [[noreturn]] void Fail(SerialStep step, int errnum);
@@ -133,10 +137,15 @@ int PosixSerialDevice::WaitDrained(Clock::time_point deadline) {
             return ETIMEDOUT;
         }
         // The driver signals no event when its queue empties, so it is sampled.
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const timespec pause{0, 1000000};
+        if (BoundedCall(deadline, [&] { return nanosleep(&pause, nullptr); }) != 0) {
+            return errno;
+        }
     }
-    // The queue is empty; this only waits for the last character to leave the transmitter.
-    return Ioctl(fd_.Get(), TCSBRK, IntArg(1)) == 0 ? 0 : errno;
+    // The queue is empty; this waits for what the adapter itself still holds to leave it. On
+    // USB-serial adapters that do flow control in the chip, a printer holding XOFF keeps this
+    // waiting for ever: the deadline interrupts it.
+    return Ioctl(fd_.Get(), TCSBRK, IntArg(1), deadline) == 0 ? 0 : errno;
 }
 
 size_t PosixSerialDevice::Write(std::string_view data, std::chrono::milliseconds limit) {
@@ -145,7 +154,7 @@ size_t PosixSerialDevice::Write(std::string_view data, std::chrono::milliseconds
     if (result.error == 0) {
         result.error = WaitDrained(deadline);
     }
-    if (result.error == ETIMEDOUT) {
+    if (result.error == ETIMEDOUT || result.error == ECANCELED) {
         // Dropped now, so that the rest can never reach the printer later as half a command.
         Ioctl(fd_.Get(), TCFLSH, IntArg(TCOFLUSH));
     }
@@ -163,21 +172,40 @@ void PosixSerialDevice::Close() {
 }
 
 void PosixSerialDevice::Release() noexcept {
-    if (fd_.IsOpen()) {
-        Ioctl(fd_.Get(), TIOCNXCL, nullptr);
-        fd_.Close(); // also drops the flock
+    fd_.Close(); // also drops the flock
+}
+
+bool PosixSerialDevice::HasGone() const {
+    pollfd entry{fd_.Get(), POLLOUT, 0};
+    return !fd_.IsOpen() ||
+           (sys().poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
+}
+
+// Our own lock is a flock, which dies with the process that holds it, so that a killed run
+// leaves nothing behind. A port that another program holds with TIOCEXCL is busy for us too,
+// also where the kernel would let root past that flag; we never set or clear it ourselves.
+int TakeExclusiveUse(int fd) {
+    if (sys().flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        return errno;
     }
+    int exclusive = 0;
+    if (Ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        return EBUSY;
+    }
+    return 0;
 }
 
 } // namespace
 
 std::unique_ptr<SerialDevice> SerialDevice::Open(const std::string& path, int bitsPerSecond) {
-    FileDescriptor fd(sys().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0));
+    FileDescriptor fd(BoundedCall(Clock::now() + kOpenCloseLimit, [&] {
+        return sys().open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
+    }));
     if (!fd.IsOpen()) {
         throw SerialPortError(SerialStep::OpenDevice, errno);
     }
-    if (sys().flock(fd.Get(), LOCK_EX | LOCK_NB) != 0 || Ioctl(fd.Get(), TIOCEXCL, nullptr) != 0) {
-        throw SerialPortError(SerialStep::OpenDevice, errno);
+    if (const int error = TakeExclusiveUse(fd.Get())) {
+        throw SerialPortError(SerialStep::OpenDevice, error);
     }
     auto device = std::make_unique<PosixSerialDevice>(std::move(fd));
     device->SetSpeed(bitsPerSecond);

@@ -183,43 +183,67 @@ TEST(SerialFaultTest, SendToAnotherPortClosesTheOldOneFirst) {
 }
 
 struct HangUpCase {
-    std::string baudText; // a speed other than the open port's is handed to it first
-    std::string message;
+    std::string name;
+    std::string baudText;  // the baud text of the next send; 19200 is the open port's
+    bool typedInBetween;   // a new baud text reaches the port left open before that send
+    bool printerComesBack; // a new printer answers at the same path before that send
+    std::string message;   // of the next send; empty: it succeeds
 };
 
 void PrintTo(const HangUpCase& c, std::ostream* out) {
-    *out << "baud [" << c.baudText << ']';
+    *out << c.name;
 }
 
 class HangUpTest : public testing::TestWithParam<HangUpCase> {};
 
-// The printer goes away while the port is open: the send fails with EIO and the dead
-// descriptor is released, so that the next send opens the device afresh.
-TEST_P(HangUpTest, ReleasesTheDeadPort) {
+// A send times out under XOFF and leaves the port open; then the printer hangs up. Whatever
+// touches the port next finds the dead descriptor and drops it instead of failing on it: a
+// printer that has come back at the same path gets the next send; one that has not is
+// reported as missing. The send after that, to a printer that is back, always works.
+TEST_P(HangUpTest, APortLeftOpenIsCheckedBeforeItIsUsedAgain) {
+    const HangUpCase& c = GetParam();
+    const std::string link = testing::TempDir() + "/printer-test-hangup-" + c.name;
     auto printer = std::make_unique<PtyPrinter>();
     PortRig rig;
-    rig.Use("COM4", printer->SlavePath());
-    rig.serialPort.SetPort("COM4");
-    rig.serialPort.SetBaudRate(BaudRate::b19200);
-    rig.serialPort.Open();
+    ASSERT_EQ(symlink(printer->SlavePath().c_str(), link.c_str()), 0);
+    rig.OpenUnderXoff("COM4", *printer);
+    rig.devices.Set("COM4", link);
+    EXPECT_NE(FailureOf([&] { rig.actions.CutPaper(); }), "");
+    ASSERT_TRUE(rig.serialPort.IsOpen());
     printer->HangUp();
-    rig.inputs.baud = GetParam().baudText;
-    EXPECT_EQ(FailureOf([&] { rig.actions.PrintTestPage(); }), GetParam().message);
+    const auto replug = [&] {
+        printer = std::make_unique<PtyPrinter>();
+        unlink(link.c_str());
+        ASSERT_EQ(symlink(printer->SlavePath().c_str(), link.c_str()), 0);
+    };
+    if (c.printerComesBack) {
+        replug();
+    }
+    if (c.typedInBetween) {
+        EXPECT_NO_THROW(ApplyBaudText(rig.serialPort, "4800")) << "the dead port was used";
+    }
+    rig.inputs.baud = c.baudText;
+    EXPECT_EQ(FailureOf([&] { rig.actions.PrintH(); }), c.message);
+    if (c.message.empty()) {
+        EXPECT_EQ(ToHex(printer->Read(6)), "02 03 80 1B 64 06");
+    } else {
+        replug();
+        rig.actions.PrintH();
+        EXPECT_EQ(ToHex(printer->Read(6)), "02 03 80 1B 64 06");
+    }
     EXPECT_FALSE(rig.serialPort.IsOpen());
-
-    printer = std::make_unique<PtyPrinter>(); // plugged in again
-    rig.Use("COM4", printer->SlavePath());
-    rig.actions.CutPaper();
-    EXPECT_EQ(ToHex(printer->Read(4)), "1D 56 42 18");
+    unlink(link.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Steps, HangUpTest,
-    testing::Values(HangUpCase{"19200", "WriteFile function failed (win error code: 5)"},
-                    HangUpCase{"4800", "SetCommState function failed (win error code: 5)"}),
-    [](const auto& info) {
-        return info.param.baudText == "19200" ? "OnTheWrite" : "OnTheSpeedChange";
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, HangUpTest,
+                         testing::Values(HangUpCase{"BackSameSpeed", "19200", false, true, ""},
+                                         HangUpCase{"BackOtherSpeed", "4800", false, true, ""},
+                                         HangUpCase{"BackAfterTyping", "19200", true, true, ""},
+                                         HangUpCase{"NotBack", "19200", false, false,
+                                                    "Unable to open com port (win error code: 2)"},
+                                         HangUpCase{"NotBackAfterTyping", "4800", true, false,
+                                                    "Unable to open com port (win error code: 2)"}),
+                         ByName());
 
 TEST(SerialPortTest, OperationsThatChangeNothingDoNothing) {
     PtyPrinter printer;
