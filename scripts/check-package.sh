@@ -42,7 +42,7 @@ check_hardening() {
     local feature
     for feature in pie relro bindnow stack_protector; do
         [ -n "${found[$feature]}" ] || { echo "  $feature: MISSING"; return 1; }
-        echo "  $feature: $(tr -s ' \n' ' ' <<<"${found[$feature]}")"
+        echo "  $feature: $(tr -s ' \n' ' ' <<<"${found[$feature]}" | sed 's/^ //')"
     done
     local checked unchecked
     checked=$({ grep -E '^__.+_chk$' <<<"$imports" || true; } | { grep -vx __stack_chk_fail || true; } | sort | xargs)
@@ -77,8 +77,8 @@ ls -l "$out"/*.deb "$out"/*.dsc "$changes"
 
 echo "-- lintian -EvIL +pedantic (fails on an error or a warning)"
 status=0
-lintian -EvIL +pedantic --fail-on error,warning "$changes" >"$out/lintian.log" 2>&1 || status=$?
-grep -E '^[EWIPX]: ' "$out/lintian.log" || echo "(no tags)"
+lintian -EvIL +pedantic --show-overrides --fail-on error,warning "$changes" >"$out/lintian.log" 2>&1 || status=$?
+grep -E '^[EWIPXO]: ' "$out/lintian.log" || echo "(no tags)"
 ((status == 0)) || { echo "lintian failed with status $status"; exit 1; }
 
 echo "-- dpkg-deb -I $deb"
