@@ -8,6 +8,7 @@ packages=(
     xvfb xauth xdotool imagemagick
     nodejs
     desktop-file-utils appstream dpkg-dev man-db
+    build-essential debhelper lintian
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds everything twice and runs the whole suite headless:
+# Builds everything twice, and the Debian package once, and runs the whole suite headless:
 #   build       g++, warnings as errors: the program, the tests and the benchmarks;
+#   build/package  dpkg-buildpackage from a copy of the tree, lintian, hardening (check-package.sh);
 #   build-asan  clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer: the suite runs here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,10 +15,8 @@ echo "== build (g++)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
 
-echo "== package (from the g++ build)"
-rm -f build/printer-test_*.deb
-(cd build && cpack -G DEB >/dev/null)
-bash scripts/check-package.sh build/printer-test_*.deb
+echo "== package (dpkg-buildpackage from a copy of the tree, lintian, hardening)"
+bash scripts/check-package.sh build/package
 
 echo "== build (clang, sanitizers)"
 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPT_SANITIZE=ON \
