@@ -56,6 +56,7 @@ public:
     // The character chart: codes 0x80-0xFF in four print modes, then a cut; 540 bytes in 522
     // writes within one opening of the port. The mode pieces are built in commandBuffer.
     void PrintCodePage();
+    static constexpr int kCodePageWrites = 522;
 
     // The bytes last built by the test page, Print H, Set T and the chart's mode pieces, and
     // by Set t. An action replaces the whole content before it sends; one that fails before

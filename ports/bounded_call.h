@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -57,6 +58,8 @@ public:
     // when it is in none or still within time. A call that stays inside the driver long after
     // being interrupted is in a wait that signals cannot end.
     SteadyClock::duration Overrun() const;
+    // The deadline of the call the thread is inside, if any.
+    std::optional<SteadyClock::time_point> CallDeadline() const;
 
 private:
     explicit BoundedCallThread(int slot) : slot_(slot) {}

@@ -225,3 +225,11 @@ SteadyClock::duration BoundedCallThread::Overrun() const {
     const int64_t late = Ticks(SteadyClock::now()) - deadline;
     return deadline == 0 || late <= 0 ? SteadyClock::duration::zero() : SteadyClock::duration(late);
 }
+
+std::optional<SteadyClock::time_point> BoundedCallThread::CallDeadline() const {
+    const int64_t deadline = slot_ < 0 ? 0 : Watchdog::Instance().slots[slot_].deadline.load();
+    if (deadline == 0) {
+        return std::nullopt;
+    }
+    return SteadyClock::time_point(SteadyClock::duration(deadline));
+}

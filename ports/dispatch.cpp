@@ -25,7 +25,10 @@ void PortDispatch::SendPieces(const PieceProducer& produce) {
 
 void PortDispatch::SendToParallelPort(const std::string& portName, const PieceProducer& produce) {
     DeviceChannel channel = DeviceChannel::OpenForOutput(devices_.DeviceFor(portName), stallLimit_);
-    produce([&channel](const Bytes& piece) { channel.Write(piece); });
+    produce([&](const Bytes& piece) {
+        channel.Write(piece);
+        Counted(piece);
+    });
     channel.Close();
 }
 
@@ -34,6 +37,17 @@ void PortDispatch::SendToSerialPort(const std::string& portName, const std::stri
     serialPort_.SetPort(portName);
     serialPort_.SetBaudRate(BaudRateFromText(baudText));
     serialPort_.Open();
-    produce([this](const Bytes& piece) { serialPort_.Write(piece); });
+    produce([this](const Bytes& piece) {
+        serialPort_.Write(piece);
+        Counted(piece);
+    });
     serialPort_.Close();
+}
+
+void PortDispatch::Counted(const Bytes& piece) {
+    if (progress_ != nullptr) {
+        progress_->piecesWritten.fetch_add(1, std::memory_order_relaxed);
+        progress_->bytesWritten.fetch_add(static_cast<int64_t>(piece.size()),
+                                          std::memory_order_relaxed);
+    }
 }

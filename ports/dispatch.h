@@ -2,11 +2,23 @@
 
 #include "commands/command_set.h"
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 class DeviceMap;
 class SerialPort;
+
+// How far the send under way has got; written by the sending thread, read by any other.
+struct SendProgress {
+    std::atomic<int> piecesWritten{0};
+    std::atomic<int64_t> bytesWritten{0};
+    void Reset() {
+        piecesWritten = 0;
+        bytesWritten = 0;
+    }
+};
 
 // Takes command bytes to the port named by the operator inputs, opening and closing it within
 // the call. An empty port text, or one that is none of the six port names, brings the port
@@ -18,6 +30,9 @@ public:
                  std::chrono::milliseconds stallLimit = std::chrono::seconds(10))
         : inputs_(inputs), notice_(notice), devices_(devices), serialPort_(serialPort),
           stallLimit_(stallLimit) {}
+
+    // Counts each piece written into `progress` (nullptr: none) from now on.
+    void ReportProgressTo(SendProgress* progress) { progress_ = progress; }
 
     void Send(const Bytes& bytes) override;
     void SendPieces(const PieceProducer& produce) override;
@@ -36,4 +51,7 @@ private:
     const DeviceMap& devices_;
     SerialPort& serialPort_;
     std::chrono::milliseconds stallLimit_;
+    SendProgress* progress_ = nullptr;
+
+    void Counted(const Bytes& piece);
 };

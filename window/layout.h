@@ -3,6 +3,9 @@
 #include <QFont>
 #include <QRect>
 #include <QSize>
+#include <QString>
+
+class QWidget;
 
 #include <span>
 
@@ -49,11 +52,20 @@ inline constexpr ControlPlace kLayout[] = {
     {"Open", {168, 216, 135, 45}, kArialBig},
     {"cut", {320, 216, 135, 45}, kArialBig},
     {"QButton", {472, 216, 135, 45}, kArialBig},
+    {"status", {16, 264, 621, 20}, {Face::MsSansSerif, 13}}, // what the last action did
 };
 
 // A font of the face at `pixels` high. "Arial" is served by Liberation Sans (same metrics);
-// "MS Sans Serif" by the nearest sans the system has.
-QFont MakeFont(const FontSpec& wanted, double scale);
+// "MS Sans Serif" by the nearest sans the system has. A non-empty `family` replaces both (the
+// desktop's own sans).
+QFont MakeFont(const FontSpec& wanted, double scale, const QString& family = {});
+
+// The width a control's caption may use: its rectangle, less what a sibling placed over its
+// right-hand part covers, within its window.
+int VisibleWidth(const QWidget& control);
+// Shrinks the font of every caption (labels, buttons, check boxes) that would not fit its
+// visible width or its height at the window's scale and font, until it fits.
+void FitCaptions(QWidget& window);
 
 // The measured cell height of the unscaled window font over the design height.
 double MeasuredLayoutScale();

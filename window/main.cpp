@@ -4,6 +4,8 @@
 
 #include <QApplication>
 
+#include <unistd.h>
+
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setApplicationName("printer-test");
@@ -14,5 +16,11 @@ int main(int argc, char** argv) {
     boxes.SetParent(&window);
     window.CenterOnScreen();
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Closing the window cancelled any action under way; one still inside a driver that no
+    // signal reaches cannot be waited for, and the process ends without it.
+    if (!window.WaitForAction(std::chrono::seconds(5))) {
+        _exit(status);
+    }
+    return status;
 }

@@ -2,12 +2,15 @@
 
 #include "commands/errors.h"
 #include "ports/device_map.h"
+#include "window/input_blocker.h"
 #include "window/layout.h"
 #include "window/message_boxes.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCompleter>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,11 +19,11 @@
 
 namespace {
 
-// Restores the cursor however the action ends.
-struct BusyCursor {
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-};
+using namespace std::chrono_literals;
+
+// A send shorter than this shows nothing in the status line, so that it does not flicker.
+constexpr auto kQuietStart = 500ms;
+constexpr auto kProgressInterval = 100ms;
 
 template <typename T> T* Make(QWidget* parent, const char* objectName) {
     auto* widget = new T(parent);
@@ -41,24 +44,31 @@ void EnableRow(const QCheckBox* box, std::initializer_list<QWidget*> governed) {
 
 } // namespace
 
-MainWindow::MainWindow(const DeviceMap& devices, MessageBoxes& boxes, std::optional<double> scale)
+MainWindow::MainWindow(const DeviceMap& devices, MessageBoxes& boxes, std::optional<double> scale,
+                       const QString& fontFamily)
     : serialPort(devices), boxes_(boxes), devices_(devices),
-      scale_(scale.value_or(MeasuredLayoutScale())), dispatch_(*this, *this, devices, serialPort),
-      actions_(*this, *this, dispatch_) {
+      scale_(scale.value_or(MeasuredLayoutScale())),
+      dispatch_(inputs_, notice_, devices, serialPort), actions_(inputs_, notice_, dispatch_) {
     setObjectName("Form1");
     setWindowTitle(Text(kWindowCaption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setFont(MakeFont(kWindowFont, scale_));
+    setFont(MakeFont(kWindowFont, scale_, fontFamily));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     CreateControls();
     SetTexts();
-    PlaceControls();
+    PlaceControls(fontFamily);
     SetTabOrder();
     ConnectControls();
+    dispatch_.ReportProgressTo(&progress_);
+    progressTimer_.setInterval(kProgressInterval);
+    connect(&progressTimer_, &QTimer::timeout, this, &MainWindow::ShowProgress);
+    connect(&runner_, &ActionRunner::Finished, this, &MainWindow::ShowOutcome);
 }
 
+// The runner, declared after the port and the dispatch, is destroyed first: it ends and joins
+// the action thread while everything that thread uses still exists.
 MainWindow::~MainWindow() = default;
 
 // Each member with its object name, in the order the controls are declared.
@@ -81,6 +91,7 @@ void MainWindow::CreateControls() {
     defaultTValueEdit = Make<QLineEdit>(this, "cst");
     additionalCommandBox = Make<QCheckBox>(this, "ad");
     tRangeLabel = Make<QLabel>(this, "Label5");
+    statusLine = Make<QLabel>(this, "status");
 }
 
 void MainWindow::SetTexts() {
@@ -96,6 +107,9 @@ void MainWindow::SetTexts() {
     baudBox->setCurrentIndex(2);
     for (QComboBox* box : {portBox, baudBox}) {
         box->setInsertPolicy(QComboBox::NoInsert); // typing never adds entries
+        // What the box shows is what is matched: "com1" typed by hand must stay "com1", not
+        // become the entry "COM1" when the box loses focus or Enter is pressed.
+        box->completer()->setCaseSensitivity(Qt::CaseSensitive);
     }
     exitButton->setText(Text("&Exit"));
     printButton->setText(Text("&Print"));
@@ -120,13 +134,14 @@ void MainWindow::SetTexts() {
     portBox->setToolTip(mapping.join('\n'));
 }
 
-void MainWindow::PlaceControls() {
+void MainWindow::PlaceControls(const QString& fontFamily) {
     for (const ControlPlace& place : kLayout) {
         auto* control = findChild<QWidget*>(place.name, Qt::FindDirectChildrenOnly);
         control->setGeometry(Scaled(place.rect, scale_));
-        control->setFont(MakeFont(place.font, scale_));
+        control->setFont(MakeFont(place.font, scale_, fontFamily));
     }
     resize(Scaled(kClientArea, scale_));
+    FitCaptions(*this);
 }
 
 void MainWindow::SetTabOrder() {
@@ -137,7 +152,7 @@ void MainWindow::SetTabOrder() {
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
-    for (QLabel* label : {portLabel, baudLabel, tRangeLabel}) {
+    for (QLabel* label : {portLabel, baudLabel, tRangeLabel, statusLine}) {
         label->setFocusPolicy(Qt::NoFocus);
     }
 }
@@ -157,24 +172,97 @@ void MainWindow::ConnectControls() {
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(setTBox, &QCheckBox::toggled, this, &MainWindow::UpdateTRow);
     connect(defaultTBox, &QCheckBox::toggled, this, &MainWindow::UpdateDefaultTRow);
-    connect(baudBox, &QComboBox::editTextChanged, this, [this] {
-        try {
-            ApplyBaudText(serialPort, BaudText());
-        } catch (const ActionError& failure) {
-            boxes_.ShowError(failure.Message());
-        }
-    });
+    connect(baudBox, &QComboBox::editTextChanged, this, &MainWindow::ApplyBaudBox);
+}
+
+// A new speed is stored for the next send, or handed to a port that a failure left open. While
+// an action runs the port is its own; the action takes the speed it was started with.
+void MainWindow::ApplyBaudBox() {
+    if (runner_.Running()) {
+        return;
+    }
+    try {
+        ApplyBaudText(serialPort, baudBox->currentText().toStdString());
+    } catch (const ActionError& failure) {
+        boxes_.ShowError(failure.Message());
+    }
+}
+
+InputValues MainWindow::ReadInputs() const {
+    InputValues values;
+    values.port = portBox->currentText().toStdString();
+    values.baud = baudBox->currentText().toStdString();
+    values.tValue = tValueEdit->text().toStdString();
+    values.defaultTValue = defaultTValueEdit->text().toStdString();
+    values.additionalCommand = additionalCommandBox->isChecked();
+    return values;
 }
 
 void MainWindow::Run(void (CommandSet::*action)()) {
+    if (runner_.Running()) {
+        return;
+    }
+    inputs_ = ReadInputs();
+    notice_.text.reset();
+    progress_.Reset();
+    actionStart_ = SteadyClock::now();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    inputBlocker_ = std::make_unique<InputBlocker>(this);
+    statusLine->clear();
+    progressTimer_.start();
+    runner_.Start([this, action] { return RunOnActionThread(action); });
+}
+
+ActionOutcome MainWindow::RunOnActionThread(void (CommandSet::*action)()) {
+    ActionOutcome outcome;
     try {
-        BusyCursor busy;
         (actions_.*action)();
     } catch (const ActionError& failure) {
-        boxes_.ShowError(failure.Message());
+        outcome.error = failure.Message();
     } catch (const std::exception& failure) {
-        boxes_.ShowError(failure.what());
+        outcome.error = failure.what();
     }
+    outcome.notice = notice_.text;
+    return outcome;
+}
+
+// The notice is part of the action, shown under its busy cursor; a failure is shown after it.
+void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
+    progressTimer_.stop();
+    inputBlocker_.reset();
+    statusLine->clear();
+    if (outcome.notice && !closing_) {
+        boxes_.ShowNotice(*outcome.notice);
+    }
+    QApplication::restoreOverrideCursor();
+    if (outcome.error && !closing_) {
+        boxes_.ShowError(*outcome.error);
+    }
+    emit ActionEnded();
+}
+
+void MainWindow::ShowProgress() {
+    const auto now = SteadyClock::now();
+    if (now - actionStart_ < kQuietStart) {
+        return;
+    }
+    QString text = QString("Sending to %1").arg(QString::fromStdString(inputs_.port));
+    const int written = progress_.piecesWritten.load();
+    if (written > 1) {
+        text += QString(": %1 of %2 writes").arg(written).arg(CommandSet::kCodePageWrites);
+    }
+    if (const auto deadline = runner_.CurrentDeadline()) {
+        const double left = std::chrono::duration<double>(*deadline - now).count();
+        text += QString(" \u2014 waiting for the printer, giving up in %1 s")
+                    .arg(std::max(left, 0.0), 0, 'f', 1);
+    }
+    statusLine->setText(text);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    closing_ = true;
+    runner_.Cancel(); // an action under way ends at once, its port released
+    event->accept();
 }
 
 void MainWindow::CenterOnScreen() {
@@ -191,23 +279,4 @@ void MainWindow::UpdateTRow() {
 
 void MainWindow::UpdateDefaultTRow() {
     EnableRow(defaultTBox, {codePageButton, setDefaultTButton, defaultTValueEdit});
-}
-
-std::string MainWindow::PortText() const {
-    return portBox->currentText().toStdString();
-}
-std::string MainWindow::BaudText() const {
-    return baudBox->currentText().toStdString();
-}
-std::string MainWindow::TValueText() const {
-    return tValueEdit->text().toStdString();
-}
-std::string MainWindow::DefaultTValueText() const {
-    return defaultTValueEdit->text().toStdString();
-}
-bool MainWindow::AdditionalCommandTicked() const {
-    return additionalCommandBox->isChecked();
-}
-void MainWindow::ShowNotice(const std::string& text) {
-    boxes_.ShowNotice(text);
 }

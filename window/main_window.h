@@ -1,14 +1,19 @@
 #pragma once
 
 #include "commands/command_set.h"
+#include "commands/operator_values.h"
 #include "ports/dispatch.h"
 #include "ports/serial_port.h"
+#include "window/action_runner.h"
 
+#include <QTimer>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class DeviceMap;
+class InputBlocker;
 class MessageBoxes;
 class QCheckBox;
 class QComboBox;
@@ -19,13 +24,18 @@ class QPushButton;
 // The program's one window. It lays out the controls, keeps the two enabling rules and wires
 // each button to its action; the actions themselves live in CommandSet and the port classes.
 // Each control's object name ("dk", "Button1", ...) is its automation and accessibility name.
-class MainWindow : public QWidget, private OperatorInputs, private NoticeBox {
+//
+// An action runs on a thread of its own: meanwhile the window paints and answers, drops the
+// operator's clicks and keys, shows a busy cursor and, after half a second, its progress in
+// the status line. Closing the window during an action cancels it.
+class MainWindow : public QWidget {
     Q_OBJECT
 
 public:
     // `scale`: the layout scale; by default the measured window font height over 20.
+    // `fontFamily`: the sans font of the controls; by default Arial's stand-in.
     MainWindow(const DeviceMap& devices, MessageBoxes& boxes,
-               std::optional<double> scale = std::nullopt);
+               std::optional<double> scale = std::nullopt, const QString& fontFamily = {});
     ~MainWindow() override;
 
     SerialPort serialPort;
@@ -47,32 +57,50 @@ public:
     QLineEdit* defaultTValueEdit;
     QCheckBox* additionalCommandBox;
     QLabel* tRangeLabel;
+    QLabel* statusLine;
 
     // Centres the window on its screen; the program calls it once before the first show.
     void CenterOnScreen();
+    // True while an action runs.
+    bool Busy() const { return runner_.Running(); }
+    // Waits, at most `limit`, for an action cancelled by closing the window to end; false if
+    // it is still inside a driver.
+    bool WaitForAction(std::chrono::milliseconds limit) { return runner_.WaitFor(limit); }
+
+signals:
+    // Emitted once the window has shown what an action ended with.
+    void ActionEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    std::string PortText() const override;
-    std::string BaudText() const override;
-    std::string TValueText() const override;
-    std::string DefaultTValueText() const override;
-    bool AdditionalCommandTicked() const override;
-    void ShowNotice(const std::string& text) override;
-
     void CreateControls();
     void SetTexts();
-    void PlaceControls();
+    void PlaceControls(const QString& fontFamily);
     void SetTabOrder();
     void ConnectControls();
     void UpdateTRow();
     void UpdateDefaultTRow();
-    // Every action runs through here: a busy cursor while it runs, and a failure that escapes
-    // it is shown in the error box, after which the window goes on as before.
+    void ApplyBaudBox();
+    InputValues ReadInputs() const;
+    // Starts an action on the action thread, unless one is running.
     void Run(void (CommandSet::*action)());
+    ActionOutcome RunOnActionThread(void (CommandSet::*action)());
+    void ShowOutcome(const ActionOutcome& outcome);
+    void ShowProgress();
 
     MessageBoxes& boxes_;
     const DeviceMap& devices_;
     double scale_;
+    InputValues inputs_; // what the running action reads
+    RecordedNotice notice_;
+    SendProgress progress_;
     PortDispatch dispatch_;
     CommandSet actions_;
+    ActionRunner runner_;
+    std::unique_ptr<InputBlocker> inputBlocker_;
+    QTimer progressTimer_;
+    SteadyClock::time_point actionStart_;
+    bool closing_ = false; // an action that ends after the window was closed shows nothing
 };

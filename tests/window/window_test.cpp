@@ -1,6 +1,7 @@
 #include "ports/device_map.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/pty_printer.h"
+#include "tests/window/window_fixture.h"
 #include "window/layout.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
@@ -14,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -24,27 +26,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-struct RecordingBoxes : MessageBoxes {
-    std::vector<std::string> notices, errors;
-    std::vector<bool> busyWhileShown;
-    void ShowNotice(const std::string& text) override {
-        notices.push_back(text);
-        busyWhileShown.push_back(QApplication::overrideCursor() != nullptr &&
-                                 QApplication::overrideCursor()->shape() == Qt::WaitCursor);
-    }
-    void ShowError(const std::string& message) override { errors.push_back(message); }
-};
-
-class WindowTest : public testing::Test {
-protected:
-    DeviceMap devices;
-    RecordingBoxes boxes;
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(devices, boxes, 1.0);
-
-    QWidget* Control(const char* name) { return window->findChild<QWidget*>(name); }
-    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-};
 
 struct Place {
     const char* name;

@@ -1,0 +1,69 @@
+#include "window/action_runner.h"
+
+ActionRunner::~ActionRunner() {
+    Cancel();
+    Join();
+}
+
+bool ActionRunner::Start(std::function<ActionOutcome()> action) {
+    if (running_) {
+        return false;
+    }
+    Join();
+    {
+        std::lock_guard lock(mutex_);
+        calls_.reset();
+        cancelRequested_ = false;
+        threadDone_ = false;
+    }
+    running_ = true;
+    thread_ = std::thread([this, action = std::move(action)] {
+        {
+            std::lock_guard lock(mutex_);
+            calls_ = BoundedCallThread::Current();
+            if (cancelRequested_) {
+                calls_->Cancel();
+            }
+        }
+        const ActionOutcome outcome = action();
+        {
+            std::lock_guard lock(mutex_);
+            calls_.reset();
+            threadDone_ = true;
+        }
+        ended_.notify_all();
+        // Delivered on the window's thread; dropped if the runner is gone by then.
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome] {
+                running_ = false;
+                emit Finished(outcome);
+            },
+            Qt::QueuedConnection);
+    });
+    return true;
+}
+
+void ActionRunner::Cancel() {
+    std::lock_guard lock(mutex_);
+    cancelRequested_ = true;
+    if (calls_) {
+        calls_->Cancel();
+    }
+}
+
+bool ActionRunner::WaitFor(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    return !thread_.joinable() || ended_.wait_for(lock, limit, [this] { return threadDone_; });
+}
+
+std::optional<SteadyClock::time_point> ActionRunner::CurrentDeadline() const {
+    std::lock_guard lock(mutex_);
+    return calls_ ? calls_->CallDeadline() : std::nullopt;
+}
+
+void ActionRunner::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
