@@ -16,9 +16,12 @@ class DeviceChannel {
 public:
     static constexpr std::chrono::milliseconds kDefaultStallLimit{10000};
 
-    // Opens `path` for output. A path under /dev is only ever opened, never created; any other
-    // path is created or emptied. `stallLimit`: a write that makes no progress for this long
-    // fails with code 110, so that an offline printer cannot hold the program for ever.
+    // Opens `path` for output: an existing device or FIFO as it is, an existing regular file
+    // emptied, wherever it lies. A new file is created only where devices do not live: a path
+    // that really leads under /dev (after links and dot segments) fails with "File not found"
+    // and creates nothing. `stallLimit`: a write that makes no progress for this long fails with
+    // code 110, so that an offline printer cannot hold the program for ever. A reader that goes
+    // away fails the write with code 32 and never ends the program.
     static DeviceChannel OpenForOutput(const std::string& path,
                                        std::chrono::milliseconds stallLimit = kDefaultStallLimit);
 
@@ -35,12 +38,15 @@ public:
     bool IsOpen() const noexcept { return fd_.IsOpen(); }
 
 private:
-    DeviceChannel(FileDescriptor fd, bool passesOnEachWrite, std::chrono::milliseconds stallLimit)
-        : fd_(std::move(fd)), passesOnEachWrite_(passesOnEachWrite), stallLimit_(stallLimit) {}
+    DeviceChannel(FileDescriptor fd, bool passesOnEachWrite, bool isFifo,
+                  std::chrono::milliseconds stallLimit)
+        : fd_(std::move(fd)), passesOnEachWrite_(passesOnEachWrite), isFifo_(isFifo),
+          stallLimit_(stallLimit) {}
     void PassOnPending();
 
     FileDescriptor fd_;
     bool passesOnEachWrite_;
+    bool isFifo_;
     std::chrono::milliseconds stallLimit_;
     std::string pending_;
 };

@@ -6,33 +6,127 @@
 #include "ports/syscalls.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
+#include <optional>
 #include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kNotOpenForOutput = 105;
 constexpr int kFileNotOpen = 103;
+constexpr int kMaxLinks = 40; // as the kernel's own limit on symbolic links in a path
+
+// Blocks SIGPIPE for the calling thread while it lives, and takes back one that a write raised
+// meanwhile: a FIFO whose reader has gone answers a write with SIGPIPE as well as EPIPE, and
+// the signal's default would end the program. Only FIFO channels pay for it.
+class BrokenPipeGuard {
+public:
+    explicit BrokenPipeGuard(bool active) : active_(active) {
+        if (active_) {
+            sigemptyset(&pipe_);
+            sigaddset(&pipe_, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe_, &saved_);
+        }
+    }
+    ~BrokenPipeGuard() {
+        if (active_) {
+            pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
+        }
+    }
+    void TakeBackSignal() {
+        const timespec now{};
+        if (active_) {
+            sigtimedwait(&pipe_, nullptr, &now);
+        }
+    }
+
+private:
+    bool active_;
+    sigset_t pipe_{};
+    sigset_t saved_{};
+};
+
+// Where a new file named `path` would really be created: every symbolic link followed (a
+// dangling last one included) and every "." and ".." resolved. nullopt, with errno set, when
+// the place cannot be resolved (a missing folder, a link loop).
+std::optional<fs::path> CreationPlace(const std::string& path) {
+    fs::path place = fs::absolute(path);
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (lstat(place.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            break;
+        }
+        if (links == kMaxLinks) {
+            errno = ELOOP;
+            return std::nullopt;
+        }
+        std::error_code error;
+        const fs::path target = fs::read_symlink(place, error);
+        place = target.is_absolute() ? target : place.parent_path() / target;
+    }
+    char* folder = realpath(place.parent_path().c_str(), nullptr);
+    if (folder == nullptr) {
+        return std::nullopt;
+    }
+    fs::path created = fs::path(folder) / place.filename();
+    std::free(folder);
+    return created;
+}
+
+// Devices live under /dev; a file created there would hide a missing printer behind a file
+// nobody reads.
+bool WhereDevicesLive(const fs::path& place) {
+    const std::string text = place.string();
+    return text == "/dev" || text.starts_with("/dev/");
+}
+
+int OpenBounded(const char* path, int flags) {
+    return BoundedCall(SteadyClock::now() + kOpenCloseLimit,
+                       [&] { return sys().open(path, flags, 0666); });
+}
+
+// Opens what exists at `path` (a device, a FIFO, a regular file, which is emptied), or creates
+// a regular file there unless it would land where devices live. Throws DeviceError.
+FileDescriptor OpenOrCreate(const std::string& path) {
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_TRUNC;
+    FileDescriptor fd(OpenBounded(path.c_str(), flags));
+    if (fd.IsOpen()) {
+        return fd;
+    }
+    if (errno != ENOENT) {
+        throw DeviceError::FromErrno(errno);
+    }
+    const std::optional<fs::path> place = CreationPlace(path);
+    if (!place) {
+        throw DeviceError::FromErrno(errno);
+    }
+    if (WhereDevicesLive(*place)) {
+        throw DeviceError::FromErrno(ENOENT);
+    }
+    FileDescriptor created(OpenBounded(place->c_str(), flags | O_CREAT | O_EXCL));
+    if (!created.IsOpen()) {
+        throw DeviceError::FromErrno(errno);
+    }
+    return created;
+}
 
 } // namespace
 
 DeviceChannel DeviceChannel::OpenForOutput(const std::string& path,
                                            std::chrono::milliseconds stallLimit) {
-    int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    // Creating a file under /dev would hide a missing printer behind a file nobody reads.
-    if (!path.starts_with("/dev/")) {
-        flags |= O_CREAT | O_TRUNC;
-    }
-    FileDescriptor fd(BoundedCall(SteadyClock::now() + kOpenCloseLimit,
-                                  [&] { return sys().open(path.c_str(), flags, 0666); }));
-    if (!fd.IsOpen()) {
-        throw DeviceError::FromErrno(errno);
-    }
+    FileDescriptor fd = OpenOrCreate(path);
     struct stat info {};
     if (sys().fstat(fd.Get(), &info) != 0) {
         throw DeviceError(kNotOpenForOutput); // fd's destructor releases the handle
     }
-    return DeviceChannel(std::move(fd), S_ISCHR(info.st_mode), stallLimit);
+    return DeviceChannel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode), stallLimit);
 }
 
 void DeviceChannel::Write(std::string_view piece) {
@@ -57,7 +151,11 @@ void DeviceChannel::Close() {
 
 // On failure the unsent rest is dropped, so that nothing of it reaches the device later.
 void DeviceChannel::PassOnPending() {
+    BrokenPipeGuard guard(isFifo_);
     const WriteResult result = WriteAllWithin(fd_.Get(), pending_, {stallLimit_, true});
+    if (result.error == EPIPE) {
+        guard.TakeBackSignal();
+    }
     pending_.clear();
     if (result.error != 0) {
         throw DeviceError::FromErrno(result.error);
