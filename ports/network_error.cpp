@@ -1,0 +1,116 @@
+// The messages of failed network sends. Each is one line without a final full stop; the
+// reasons a technician can act on have words of their own, any other reads as the system's
+// text for its errno.
+#include "ports/network_channel.h"
+
+#include <cctype>
+#include <cerrno>
+#include <system_error>
+
+namespace {
+
+// "3 s", "10 s", "0.25 s".
+std::string Seconds(std::chrono::milliseconds limit) {
+    const auto ms = limit.count();
+    std::string text = std::to_string(ms / 1000);
+    if (const auto fraction = ms % 1000) {
+        std::string digits = std::to_string(1000 + fraction).substr(1);
+        digits.erase(digits.find_last_not_of('0') + 1);
+        text += "." + digits;
+    }
+    return text + " s";
+}
+
+std::string SystemText(int reason) {
+    std::string text = std::generic_category().message(reason);
+    if (!text.empty()) {
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    }
+    return text;
+}
+
+std::string Zone(const NetworkAddress& address) {
+    const size_t percent = address.host.find('%');
+    return percent == std::string::npos ? std::string() : address.host.substr(percent + 1);
+}
+
+std::string FindNameMessage(const NetworkAddress& address, int reason,
+                            std::chrono::milliseconds limit) {
+    const std::string start = "Cannot find the network printer " + address.host + ": ";
+    switch (reason) {
+    case ENOENT:
+        return start + "name not found";
+    case EAGAIN:
+        return start + "the name service cannot be reached (check this computer's network "
+                       "settings, or give the printer's IP address)";
+    case ETIMEDOUT:
+        return start + "no answer from the name service within " + Seconds(limit) +
+               " (check this computer's network settings, or give the printer's IP address)";
+    default:
+        return start + SystemText(reason);
+    }
+}
+
+std::string ConnectMessage(const NetworkAddress& address, const std::string& shown, int reason,
+                           std::chrono::milliseconds limit) {
+    const std::string start = "Cannot connect to " + shown + ": ";
+    switch (reason) {
+    case ECONNREFUSED:
+        return start + "connection refused (the printer may be serving another connection, "
+                       "or nothing listens on that port)";
+    case ETIMEDOUT:
+        return start + "no answer within " + Seconds(limit) +
+               " (check the address, the cable and that the printer is on)";
+    case EHOSTUNREACH:
+        return start + "the printer cannot be reached (check the address, the cable and that "
+                       "the printer is on)";
+    case ENETUNREACH:
+        return start + "no network of this computer leads there (check the address and this "
+                       "computer's network settings)";
+    case ENODEV:
+        return start + "this computer has no network interface " + Zone(address);
+    default:
+        return start + SystemText(reason);
+    }
+}
+
+std::string SendMessage(const std::string& shown, int reason, std::chrono::milliseconds limit) {
+    const std::string start = "Connection to " + shown + " lost while sending: ";
+    switch (reason) {
+    case ETIMEDOUT:
+        return "The printer at " + shown + " took nothing for " + Seconds(limit);
+    case ECONNRESET:
+        return start + "connection reset by the printer";
+    case EPIPE:
+        return start + "the printer closed the connection";
+    default:
+        return start + SystemText(reason);
+    }
+}
+
+} // namespace
+
+NetworkError::NetworkError(NetworkStep step, NetworkAddress address, int reason,
+                           std::string connectedTo, std::chrono::milliseconds limit)
+    : ActionError(MessageFor(step, address, reason, connectedTo, limit)), step_(step),
+      address_(std::move(address)), reason_(reason), connectedTo_(std::move(connectedTo)) {}
+
+std::string NetworkError::MessageFor(NetworkStep step, const NetworkAddress& address, int reason,
+                                     const std::string& connectedTo,
+                                     std::chrono::milliseconds limit) {
+    const std::string shown =
+        connectedTo.empty() ? address.Text() : address.Text() + " at " + connectedTo;
+    if (reason == ECANCELED) {
+        return "Sending to " + shown + " was cancelled";
+    }
+    switch (step) {
+    case NetworkStep::FindName:
+        return FindNameMessage(address, reason, limit);
+    case NetworkStep::Connect:
+        return ConnectMessage(address, shown, reason, limit);
+    case NetworkStep::Send:
+    case NetworkStep::Finish:
+        return SendMessage(shown, reason, limit);
+    }
+    return SendMessage(shown, reason, limit);
+}
