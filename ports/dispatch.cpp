@@ -2,6 +2,8 @@
 
 #include "ports/device_channel.h"
 #include "ports/device_map.h"
+#include "ports/network_channel.h"
+#include "ports/port_target.h"
 #include "ports/serial_port.h"
 
 void PortDispatch::Send(const Bytes& bytes) {
@@ -9,22 +11,27 @@ void PortDispatch::Send(const Bytes& bytes) {
 }
 
 void PortDispatch::SendPieces(const PieceProducer& produce) {
-    const std::string portText = inputs_.PortText();
-    const PortName* port = FindPortName(portText);
-    if (port == nullptr) {
+    const std::optional<PortTarget> target = ResolvePortText(inputs_.PortText(), devices_);
+    if (!target) {
         // An unknown name gets the notice too: silence would look like a successful print.
         notice_.ShowNotice(kPortNotice);
         return;
     }
-    if (port->kind == PortKind::Parallel) {
-        SendToParallelPort(port->name, produce);
-    } else {
-        SendToSerialPort(port->name, inputs_.BaudText(), produce);
+    switch (target->leg) {
+    case PortTarget::Leg::DeviceFile:
+        SendToDeviceFile(target->device, produce);
+        break;
+    case PortTarget::Leg::Serial:
+        SendToSerialPort(target->name, inputs_.BaudText(), produce);
+        break;
+    case PortTarget::Leg::Network:
+        SendToNetworkPrinter(target->device, produce);
+        break;
     }
 }
 
-void PortDispatch::SendToParallelPort(const std::string& portName, const PieceProducer& produce) {
-    DeviceChannel channel = DeviceChannel::OpenForOutput(devices_.DeviceFor(portName), stallLimit_);
+void PortDispatch::SendToDeviceFile(const std::string& path, const PieceProducer& produce) {
+    DeviceChannel channel = DeviceChannel::OpenForOutput(path, stallLimit_);
     produce([&](const Bytes& piece) {
         channel.Write(piece);
         Counted(piece);
@@ -42,6 +49,17 @@ void PortDispatch::SendToSerialPort(const std::string& portName, const std::stri
         Counted(piece);
     });
     serialPort_.Close();
+}
+
+void PortDispatch::SendToNetworkPrinter(const std::string& address, const PieceProducer& produce) {
+    NetworkLimits limits;
+    limits.stall = stallLimit_;
+    NetworkChannel channel = NetworkChannel::Connect(*ParseNetworkAddress(address), limits);
+    produce([&](const Bytes& piece) {
+        channel.Write(piece);
+        Counted(piece);
+    });
+    channel.Close();
 }
 
 void PortDispatch::Counted(const Bytes& piece) {

@@ -20,9 +20,10 @@ struct SendProgress {
     }
 };
 
-// Takes command bytes to the port named by the operator inputs, opening and closing it within
-// the call. An empty port text, or one that is none of the six port names, brings the port
-// notice and sends nothing. Failures (DeviceError, SerialPortError) pass out unchanged.
+// Takes command bytes to the port named by the operator inputs (see ports/port_target.h),
+// opening and closing it within the call. A port text that names nothing brings the port
+// notice and sends nothing. Failures (DeviceError, SerialPortError, NetworkError) pass out
+// unchanged.
 class PortDispatch : public PortSender {
 public:
     PortDispatch(const OperatorInputs& inputs, NoticeBox& notice, const DeviceMap& devices,
@@ -37,13 +38,15 @@ public:
     void Send(const Bytes& bytes) override;
     void SendPieces(const PieceProducer& produce) override;
 
-    // Opens the device, writes each piece, closes it. A failure releases the device before it
-    // passes on.
-    void SendToParallelPort(const std::string& portName, const PieceProducer& produce);
-    // Sets the port and the speed, opens, one write per piece, closes. A failed write leaves
-    // the port open (unless the device itself has gone).
-    void SendToSerialPort(const std::string& portName, const std::string& baudText,
+    // Opens the device or file, writes each piece, closes it. A failure releases the device
+    // before it passes on.
+    void SendToDeviceFile(const std::string& path, const PieceProducer& produce);
+    // Sets the port (a port name or a terminal's path) and the speed, opens, one write per
+    // piece, closes. A failed write leaves the port open (unless the device itself has gone).
+    void SendToSerialPort(const std::string& port, const std::string& baudText,
                           const PieceProducer& produce);
+    // One connection to the network printer at `address`, every piece written in it.
+    void SendToNetworkPrinter(const std::string& address, const PieceProducer& produce);
 
 private:
     const OperatorInputs& inputs_;

@@ -2,11 +2,11 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
-#include <QPushButton>
-#include <QStyle>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPushButton>
 #include <QStringList>
+#include <QStyle>
 
 #include <cmath>
 

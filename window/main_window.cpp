@@ -5,6 +5,7 @@
 #include "window/input_blocker.h"
 #include "window/layout.h"
 #include "window/message_boxes.h"
+#include "window/port_box.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,7 +74,7 @@ MainWindow::~MainWindow() = default;
 
 // Each member with its object name, in the order the controls are declared.
 void MainWindow::CreateControls() {
-    portBox = Make<QComboBox>(this, "dk");
+    portBox = Make<PortBox>(this, "dk");
     portLabel = Make<QLabel>(this, "Label1");
     baudLabel = Make<QLabel>(this, "Label4");
     baudBox = Make<QComboBox>(this, "sd");
@@ -105,7 +106,7 @@ void MainWindow::SetTexts() {
     baudBox->setEditable(true);
     baudBox->addItems({"4800", "9600", "19200", "38400", "115200", ""});
     baudBox->setCurrentIndex(2);
-    for (QComboBox* box : {portBox, baudBox}) {
+    for (QComboBox* box : std::initializer_list<QComboBox*>{portBox, baudBox}) {
         box->setInsertPolicy(QComboBox::NoInsert); // typing never adds entries
         // What the box shows is what is matched: "com1" typed by hand must stay "com1", not
         // become the entry "COM1" when the box loses focus or Enter is pressed.
@@ -131,6 +132,9 @@ void MainWindow::SetTexts() {
         mapping << QString("%1 → %2").arg(port.name,
                                           QString::fromStdString(devices_.DeviceFor(port.name)));
     }
+    mapping << QString::fromUtf8("Or a device path (/dev/usb/lp0, /dev/ttyUSB0), a network printer "
+                                 "(192.168.1.50, [fe80::1]:9100, tcp://printer.local:9100), or a "
+                                 "connected device from the list.");
     portBox->setToolTip(mapping.join('\n'));
 }
 
@@ -166,8 +170,8 @@ void MainWindow::ConnectControls() {
         {setTButton, &CommandSet::SetT},
         {setDefaultTButton, &CommandSet::SetDefaultT},
         {codePageButton, &CommandSet::PrintCodePage}};
-    for (auto [button, action] : actionButtons) {
-        connect(button, &QPushButton::clicked, this, [this, action] { Run(action); });
+    for (const auto& [button, action] : actionButtons) {
+        connect(button, &QPushButton::clicked, this, [this, run = action] { Run(run); });
     }
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(setTBox, &QCheckBox::toggled, this, &MainWindow::UpdateTRow);

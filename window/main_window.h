@@ -5,6 +5,7 @@
 #include "ports/dispatch.h"
 #include "ports/serial_port.h"
 #include "window/action_runner.h"
+#include "window/port_box.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -39,7 +40,7 @@ public:
     ~MainWindow() override;
 
     SerialPort serialPort;
-    QComboBox* portBox;
+    PortBox* portBox;
     QLabel* portLabel;
     QLabel* baudLabel;
     QComboBox* baudBox;
