@@ -298,3 +298,39 @@ TEST_F(WindowTest, ExitClosesAndDestroyingReleasesAPortLeftOpen) {
 }
 
 } // namespace
+
+namespace {
+
+// The list shows the connected devices after the six names, read again each time it opens;
+// choosing one puts its path, not its description, into the box.
+TEST_F(WindowTest, ThePortListShowsTheConnectedDevicesEachTimeItOpens) {
+    std::vector<DetectedDevice> connected{{"/dev/usb/lp0", "EPSON TM-T20II \u2014 USB printer",
+                                           DetectedKind::UsbPrinter, true, "", "lp0"}};
+    window->portBox->SetDetector([&] { return connected; });
+    window->show();
+    window->portBox->setEditText("typed");
+    window->portBox->showPopup();
+    window->portBox->hidePopup();
+    ASSERT_EQ(window->portBox->count(), 7);
+    EXPECT_EQ(window->portBox->itemText(6), "/dev/usb/lp0");
+    EXPECT_EQ(window->portBox->itemData(6, PortBox::kDescriptionRole).toString(),
+              QString::fromUtf8("EPSON TM-T20II \u2014 USB printer"));
+    EXPECT_EQ(window->portBox->currentText(), "typed") << "opening the list changed the text";
+
+    connected.push_back({"/dev/serial/by-id/usb-FTDI_FT232R-if00-port0",
+                         "FTDI FT232R USB UART \u2014 USB serial \u2014 join the group dialout "
+                         "to use it",
+                         DetectedKind::UsbSerial, false, "dialout", "ttyUSB0"});
+    window->portBox->showPopup(); // plugged in meanwhile
+    window->portBox->hidePopup();
+    ASSERT_EQ(window->portBox->count(), 8);
+    window->portBox->setCurrentIndex(7);
+    EXPECT_EQ(window->portBox->currentText(), "/dev/serial/by-id/usb-FTDI_FT232R-if00-port0");
+
+    connected.clear(); // unplugged
+    window->portBox->showPopup();
+    window->portBox->hidePopup();
+    EXPECT_EQ(window->portBox->count(), 6);
+}
+
+} // namespace
