@@ -7,7 +7,7 @@ packages=(
     fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
     xvfb xauth xdotool imagemagick
     nodejs
-    desktop-file-utils appstream dpkg-dev man-db
+    desktop-file-utils appstream dpkg-dev man-db libqt6svg6
     build-essential debhelper lintian
 )
 missing=()

@@ -144,7 +144,8 @@ void MainWindow::PlaceControls(const QString& fontFamily) {
         control->setGeometry(Scaled(place.rect, scale_));
         control->setFont(MakeFont(place.font, scale_, fontFamily));
     }
-    resize(Scaled(kClientArea, scale_));
+    // The layout is absolute: the window keeps the size its scale gives it.
+    setFixedSize(Scaled(kClientArea, scale_));
     FitCaptions(*this);
 }
 

@@ -17,13 +17,6 @@ std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon, const QString& text
 
 } // namespace
 
-std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
-        return message + ".";
-    }
-    return message;
-}
-
 std::unique_ptr<QMessageBox> MakeNoticeBox(const QString& text, QWidget* parent) {
     return MakeBox(QMessageBox::NoIcon, text, parent);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "commands/failure_text.h"
+
 #include <QString>
 
 #include <memory>
@@ -13,9 +15,6 @@ inline constexpr const char* kApplicationTitle = "Printer Test Program  V1.01";
 // The main window's caption (one blank).
 inline constexpr const char* kWindowCaption = "Printer Test Program V1.01";
 
-// The error box's text: the message, with "." appended when its last byte is above "." (a
-// letter, a digit, "?"); a message ending in ".", "!", ")" or a blank is shown as it is.
-std::string ErrorBoxText(const std::string& message);
 
 // The notice box: the title, the text, no icon, one "OK" that Enter and Esc close; modal.
 std::unique_ptr<QMessageBox> MakeNoticeBox(const QString& text, QWidget* parent);

@@ -334,3 +334,19 @@ TEST_F(WindowTest, ThePortListShowsTheConnectedDevicesEachTimeItOpens) {
 }
 
 } // namespace
+
+namespace {
+
+// The layout is absolute: the window keeps the size its scale gives it, whatever asks.
+TEST_F(WindowTest, TheWindowsSizeIsFixed) {
+    window->show();
+    window->resize(300, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(653, 286));
+    window->resize(2000, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->size(), QSize(653, 286));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "cli/action_command.h"
+
+#include "cli/json_text.h"
+#include "commands/errors.h"
+#include "commands/failure_text.h"
+#include "ports/device_map.h"
+#include "ports/dispatch.h"
+#include "ports/serial_port.h"
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using Action = void (CommandSet::*)();
+
+const std::map<std::string, Action>& ActionsByName() {
+    static const std::map<std::string, Action> actions{{"test-print", &CommandSet::PrintTestPage},
+                                                       {"drawer", &CommandSet::PulseDrawer},
+                                                       {"cut", &CommandSet::CutPaper},
+                                                       {"print-h", &CommandSet::PrintH},
+                                                       {"set-t", &CommandSet::SetT},
+                                                       {"set-default-t", &CommandSet::SetDefaultT},
+                                                       {"chart", &CommandSet::PrintCodePage}};
+    return actions;
+}
+
+// Keeps what an action would send, write by write.
+struct CapturingSender : PortSender {
+    std::string bytes;
+    int writes = 0;
+    void Send(const Bytes& piece) override {
+        SendPieces([&](const auto& w) { w(piece); });
+    }
+    void SendPieces(const PieceProducer& produce) override {
+        produce([this](const Bytes& piece) {
+            bytes += piece;
+            ++writes;
+        });
+    }
+};
+
+std::string JsonResult(const ActionRequest& request, const std::string& result, long bytes,
+                       int writes, const std::string& message) {
+    std::string json = "{\"action\":" + JsonString(request.action) +
+                       ",\"port\":" + JsonString(request.inputs.port) +
+                       ",\"result\":" + JsonString(result) + ",\"bytes\":" + std::to_string(bytes) +
+                       ",\"writes\":" + std::to_string(writes);
+    if (!message.empty()) {
+        json += ",\"message\":" + JsonString(message);
+    }
+    return json + "}\n";
+}
+
+ActionResult Failed(const ActionRequest& request, const std::string& message, long bytes,
+                    int writes) {
+    ActionResult result{1, "", message + "\n"};
+    if (request.json) {
+        result.output = JsonResult(request, "failed", bytes, writes, message);
+    }
+    return result;
+}
+
+ActionResult DryRun(const ActionRequest& request, Action action) {
+    RecordedNotice notice;
+    CapturingSender sender;
+    CommandSet actions(request.inputs, notice, sender);
+    try {
+        (actions.*action)();
+    } catch (const ActionError& failure) {
+        return Failed(request, ErrorBoxText(failure.Message()), 0, 0);
+    }
+    if (notice.text) {
+        return Failed(request, *notice.text, 0, 0);
+    }
+    if (request.json) {
+        return {0,
+                JsonResult(request, "dry-run", static_cast<long>(sender.bytes.size()),
+                           sender.writes, ""),
+                ""};
+    }
+    return {0, request.hex ? HexDump(sender.bytes) : sender.bytes, ""};
+}
+
+ActionResult Send(const ActionRequest& request, Action action, const DeviceMap& devices) {
+    RecordedNotice notice;
+    SerialPort serialPort(devices);
+    PortDispatch dispatch(request.inputs, notice, devices, serialPort);
+    SendProgress progress;
+    dispatch.ReportProgressTo(&progress);
+    CommandSet actions(request.inputs, notice, dispatch);
+    try {
+        (actions.*action)();
+    } catch (const ActionError& failure) {
+        return Failed(request, ErrorBoxText(failure.Message()), progress.bytesWritten,
+                      progress.piecesWritten);
+    }
+    if (notice.text) {
+        return Failed(request, *notice.text, 0, 0);
+    }
+    if (request.json) {
+        return {0, JsonResult(request, "sent", progress.bytesWritten, progress.piecesWritten, ""),
+                ""};
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<std::string> CommandLineActions() {
+    return {"test-print", "drawer", "cut", "print-h", "set-t", "set-default-t", "chart"};
+}
+
+ActionResult RunActionRequest(const ActionRequest& request, const DeviceMap& devices) {
+    const Action action = ActionsByName().at(request.action);
+    if (!request.dryRun) {
+        return Send(request, action, devices);
+    }
+    ActionRequest toOutput = request;
+    if (toOutput.inputs.port.empty()) {
+        toOutput.inputs.port = "-"; // standard output stands in for the port
+    }
+    return DryRun(toOutput, action);
+}
+
+std::string HexDump(const std::string& bytes) {
+    std::string dump;
+    for (size_t line = 0; line < bytes.size(); line += 16) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%08zx ", line);
+        dump += text;
+        std::string shown;
+        for (size_t i = line; i < line + 16; ++i) {
+            if (i < bytes.size()) {
+                const auto byte = static_cast<unsigned char>(bytes[i]);
+                std::snprintf(text, sizeof text, "%s %02x", i == line + 8 ? " " : "", byte);
+                dump += text;
+                shown += byte >= 0x20 && byte < 0x7F ? static_cast<char>(byte) : '.';
+            } else {
+                dump += i == line + 8 ? "    " : "   ";
+            }
+        }
+        dump += "  |" + shown + "|\n";
+    }
+    return dump;
+}

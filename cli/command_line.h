@@ -1,0 +1,11 @@
+#pragma once
+
+// The command-line front end: runs one action, or lists the ports, without a window or a
+// display, and returns the exit status: 0 when the bytes went out (or the list was printed),
+// 1 when the action failed (its message on standard error, as the error box shows it), 2 for
+// a usage error.
+//
+//   printer-test ACTION [--port TEXT] [--baud TEXT] [--value TEXT] [--additional]
+//                       [--dry-run] [--hex] [--json]
+//   printer-test --list-ports [--json]
+int RunCommandLine(int argc, char** argv);

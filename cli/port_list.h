@@ -1,0 +1,12 @@
+#pragma once
+
+#include "ports/device_detection.h"
+
+#include <string>
+
+class DeviceMap;
+
+// The six port names with the devices they stand for, then every connected device with its
+// description: one per line, fields separated by tabs, or as one JSON object.
+std::string PortListText(const DeviceMap& devices, const DetectionRoots& roots);
+std::string PortListJson(const DeviceMap& devices, const DetectionRoots& roots);
