@@ -1,0 +1,174 @@
+#include "ports/failure_detail.h"
+
+#include "commands/errors.h"
+#include "ports/network_channel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+enum class Family { Device, Serial, Network, Value };
+constexpr int kAnyCode = -1;
+
+// One kind of failure. `code`: the device channel's code, the serial or network errno, or
+// kAnyCode; `step`: the serial step (-1: any). In the texts "{group}" becomes the group that
+// owns such devices and "{mapping}" the advice on the port's mapping.
+struct DetailRow {
+    Family family;
+    int step;
+    int code;
+    const char* reason; // nullptr: the system's text for the code
+    const char* advice;
+};
+
+constexpr int kAnyStep = -1;
+constexpr int Step(SerialStep step) {
+    return static_cast<int>(step);
+}
+
+const std::vector<DetailRow>& Table() {
+    static const std::vector<DetailRow> rows{
+        {Family::Device, kAnyStep, 2, "No such file or directory", "{mapping}"},
+        {Family::Device, kAnyStep, 3, "The path is not valid", "Check the path"},
+        {Family::Device, kAnyStep, 4, "Too many open files", "Close other programs and try again"},
+        {Family::Device, kAnyStep, 5, "Permission denied",
+         "Join the group {group} and log in again"},
+        {Family::Device, kAnyStep, 6, "No device or reader answers at that path",
+         "Switch the printer on and check its cable, or start the program that reads the FIFO"},
+        {Family::Device, kAnyStep, 16, "Another program is using the device",
+         "Close the other program and try again"},
+        {Family::Device, kAnyStep, 21, "That is a folder, not a device", "{mapping}"},
+        {Family::Device, kAnyStep, 32, "The reader at the other end went away",
+         "Start the program that reads the FIFO again"},
+        {Family::Device, kAnyStep, 101, "No space left on the device",
+         "Free some space, or choose another file"},
+        {Family::Device, kAnyStep, 110, "The printer took nothing for 10 s",
+         "Check paper, cover and the printer's power"},
+        {Family::Device, kAnyStep, kAnyCode, nullptr, "Check the printer, its cable and its power"},
+        {Family::Serial, Step(SerialStep::OpenDevice), ENOENT, "No such device", "{mapping}"},
+        {Family::Serial, Step(SerialStep::OpenDevice), EACCES, "Permission denied",
+         "Join the group {group} and log in again"},
+        {Family::Serial, Step(SerialStep::OpenDevice), EBUSY,
+         "Another program holds the port for itself", "Close the other program and try again"},
+        {Family::Serial, Step(SerialStep::OpenDevice), EAGAIN, "Another program is using the port",
+         "Close the other program (a terminal, a modem manager) and try again"},
+        {Family::Serial, Step(SerialStep::OpenDevice), ETIMEDOUT,
+         "The driver did not open the port within 3 s",
+         "Unplug the adapter, plug it in again and try again"},
+        {Family::Serial, kAnyStep, ENOTTY, "The device is not a serial port", "{mapping}"},
+        {Family::Serial, Step(SerialStep::Write), ETIMEDOUT,
+         "The printer took nothing within the time allowed (it holds XOFF)",
+         "Check paper, cover and the printer's power"},
+        {Family::Serial, kAnyStep, EIO, "The device went away (unplugged or switched off)",
+         "Plug the printer in or switch it on, and try again"},
+        {Family::Serial, kAnyStep, kAnyCode, nullptr, "Check the printer, its cable and its power"},
+        {Family::Network, static_cast<int>(NetworkStep::FindName), kAnyCode, nullptr,
+         "Check the printer's name, or give its IP address"},
+        {Family::Network, static_cast<int>(NetworkStep::Connect), ECONNREFUSED,
+         "The printer refused the connection",
+         "It may be serving another connection: wait and try again, and check the port number "
+         "(9100 for most printers)"},
+        {Family::Network, static_cast<int>(NetworkStep::Connect), ETIMEDOUT, "No answer within 3 s",
+         "Check the address, the cable and that the printer is on"},
+        {Family::Network, kAnyStep, ETIMEDOUT, "The printer took nothing for 10 s",
+         "Check paper, cover and the printer's power"},
+        {Family::Network, kAnyStep, kAnyCode, nullptr,
+         "Check the address, the cable and that the printer is on"},
+        {Family::Value, static_cast<int>(FailureContext::Value::T), kAnyCode,
+         "The T value is typed in hexadecimal, without $ or 0x",
+         "Hexadecimal digits 0-9 and A-F only, 00 to 0F"},
+        {Family::Value, static_cast<int>(FailureContext::Value::DefaultT), kAnyCode,
+         "The t value is a whole number",
+         "Digits with an optional sign (0 to 255), or hexadecimal after $ or 0x"},
+        {Family::Value, kAnyStep, kAnyCode, "Not a number", "Type a number"},
+    };
+    return rows;
+}
+
+const DetailRow& Find(Family family, int step, int code) {
+    for (const DetailRow& row : Table()) {
+        if (row.family == family && (row.step == kAnyStep || row.step == step) &&
+            (row.code == kAnyCode || row.code == code)) {
+            return row;
+        }
+    }
+    return Table().back();
+}
+
+std::string Replace(std::string text, const std::string& key, const std::string& value) {
+    const size_t at = text.find(key);
+    return at == std::string::npos ? text : text.replace(at, key.size(), value);
+}
+
+std::string Where(const FailureContext& context) {
+    if (!context.target) {
+        return context.portText;
+    }
+    const PortTarget& target = *context.target;
+    return target.name == target.device ? target.device : target.name + " (" + target.device + ")";
+}
+
+// Advice on where the port leads: the mapping of a port name, else the path itself.
+std::string MappingAdvice(const FailureContext& context) {
+    if (context.target && !context.target->name.starts_with('/') &&
+        context.target->name != context.target->device &&
+        context.target->leg != PortTarget::Leg::Network) {
+        return "Set PRINTER_TEST_" + context.target->name +
+               " to the printer's device, or choose a connected device from the list";
+    }
+    return "Check the path, or choose a connected device from the list";
+}
+
+FailureDetail Fill(const DetailRow& row, int code, const FailureContext& context, bool serial) {
+    FailureDetail detail;
+    detail.where = Where(context);
+    detail.reason = row.reason != nullptr ? row.reason : std::generic_category().message(code);
+    detail.advice = Replace(Replace(row.advice, "{group}", serial ? "dialout" : "lp"), "{mapping}",
+                            MappingAdvice(context));
+    return detail;
+}
+
+} // namespace
+
+FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context) {
+    if (const auto* device = dynamic_cast<const DeviceError*>(&failure)) {
+        return Fill(Find(Family::Device, kAnyStep, device->Code()), device->Code(), context, false);
+    }
+    if (const auto* serial = dynamic_cast<const SerialPortError*>(&failure)) {
+        const int code = serial->ErrorNumber();
+        return Fill(Find(Family::Serial, Step(serial->Step()), code), code, context, true);
+    }
+    if (const auto* network = dynamic_cast<const NetworkError*>(&failure)) {
+        const int step = static_cast<int>(network->Step());
+        FailureDetail detail =
+            Fill(Find(Family::Network, step, network->Reason()), network->Reason(), context, false);
+        detail.where = network->Address().Text();
+        return detail;
+    }
+    FailureDetail detail =
+        Fill(Find(Family::Value, static_cast<int>(context.value), kAnyCode), 0, context, false);
+    detail.where.clear();
+    return detail;
+}
+
+FailureDetail DescribeNotice(const std::string& portText) {
+    if (portText.empty()) {
+        return {"", "No port is chosen",
+                "Choose a port from the list, or type a device path or a network printer"};
+    }
+    return {portText, "That names no port: port names are exact, case included",
+            "Choose LPT1, LPT2, COM1-COM4 or a connected device from the list, or type a device "
+            "path (/dev/...) or a network printer (192.168.1.50, tcp://printer:9100)"};
+}
+
+std::string FailureDetail::Text() const {
+    std::string text;
+    if (!where.empty()) {
+        text += "Port: " + where + "\n";
+    }
+    text += "Reason: " + reason + "\n" + advice + ".";
+    return text;
+}

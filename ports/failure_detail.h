@@ -1,0 +1,31 @@
+#pragma once
+
+#include "ports/port_target.h"
+
+#include <optional>
+#include <string>
+
+class ActionError;
+
+// What a front end knows about the action that failed, beyond the failure itself.
+struct FailureContext {
+    enum class Value { None, T, DefaultT }; // the typed value the action converted
+    std::string portText;
+    std::optional<PortTarget> target; // what the port text named, if anything
+    Value value = Value::None;
+};
+
+// The detail shown beneath a failure's message: where, why in words, and what to do next.
+struct FailureDetail {
+    std::string where;  // "COM1 (/dev/ttyUSB0)", "192.168.1.50:9100"; empty for a typed value
+    std::string reason; // "Permission denied", "The printer took nothing for 10 s"
+    std::string advice; // "Join the group dialout and log in again"
+    // The three as lines: "Port: ...", "Reason: ...", the advice.
+    std::string Text() const;
+};
+
+// The detail of every failure the program raises, from one table: device channel codes,
+// serial steps with their error numbers, network steps, typed values.
+FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context);
+// The detail of the port notice: nothing chosen, or a text that names no port.
+FailureDetail DescribeNotice(const std::string& portText);
