@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <linux/sockios.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 
 namespace {
@@ -103,8 +101,10 @@ NetworkChannel NetworkChannel::Connect(const NetworkAddress& address, const Netw
         FileDescriptor fd;
         const int error = ConnectTo(*entry, now + share, fd);
         if (error == 0) {
-            // Nagle's algorithm stays on: the chart's one-byte pieces travel in a few full
-            // segments instead of hundreds of tiny ones, and Close() pushes the tail out.
+            // Nagle's algorithm stays on (no TCP_NODELAY): on a real network the chart's
+            // one-byte pieces travel in a few segments instead of hundreds of tiny ones for
+            // the printer to take apart; the FIN of Close() sends the tail at once, and over
+            // loopback TCP_NODELAY measured no faster.
             return NetworkChannel(std::move(fd), address, numericHost, limits);
         }
         if (error == ECANCELED) {

@@ -1,5 +1,7 @@
 #include "tests/support/loopback_printer.h"
 
+#include "tests/support/fake_operator.h"
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
@@ -123,4 +125,37 @@ uint16_t ClosedLoopbackPort() {
     uint16_t port = 0;
     close(BoundLoopbackSocket(LoopbackPrinter::Family::Ipv4, port));
     return port;
+}
+
+void CloseAbortively(int& fd) {
+    const linger reset{1, 0};
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(fd);
+    fd = -1;
+}
+
+std::vector<Bytes> ChartPieces() {
+    FakeInputs inputs;
+    inputs.port = "COM1";
+    RecordingNotice notice;
+    RecordingSender sender;
+    CommandSet actions(inputs, notice, sender);
+    actions.PrintCodePage();
+    return sender.pieces;
+}
+
+Bytes Joined(const std::vector<Bytes>& pieces) {
+    Bytes all;
+    for (const Bytes& piece : pieces) {
+        all += piece;
+    }
+    return all;
+}
+
+Bytes Pattern(size_t size) {
+    Bytes bytes(size, '\0');
+    for (size_t i = 0; i < size; ++i) {
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xFF);
+    }
+    return bytes;
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include "commands/bytes.h"
-#include "ports/network_address.h"
+#include "ports/network_channel.h"
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <vector>
 
 // A network printer on the loopback interface (127.0.0.1 or ::1): a listener whose thread
 // accepts connections one after another and serves each with the test's behaviour.
@@ -66,3 +68,22 @@ Received ReadUntilEnd(int fd, const Reading& reading = {});
 
 // A loopback TCP port that nothing listens on: bound, read and closed again.
 uint16_t ClosedLoopbackPort();
+
+// The printer leaves abortively: its connection ends with a reset.
+void CloseAbortively(int& fd);
+
+// The character chart as the program writes it: 540 bytes in 522 pieces.
+std::vector<Bytes> ChartPieces();
+Bytes Joined(const std::vector<Bytes>& pieces);
+// `size` bytes that run through every value, so that a lost or doubled stretch shows.
+Bytes Pattern(size_t size);
+
+// The NetworkError that `call` throws, or nullopt if it throws none.
+template <typename Call> std::optional<NetworkError> NetworkErrorOf(Call call) {
+    try {
+        call();
+    } catch (const NetworkError& error) {
+        return error;
+    }
+    return std::nullopt;
+}
