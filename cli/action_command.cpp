@@ -5,10 +5,12 @@
 #include "commands/failure_text.h"
 #include "ports/device_map.h"
 #include "ports/dispatch.h"
+#include "ports/failure_detail.h"
 #include "ports/serial_port.h"
 
 #include <cstdio>
 #include <map>
+#include <unistd.h>
 
 namespace {
 
@@ -41,7 +43,7 @@ struct CapturingSender : PortSender {
 };
 
 std::string JsonResult(const ActionRequest& request, const std::string& result, long bytes,
-                       int writes, const std::string& message) {
+                       int writes, const std::string& message, const std::string& detail = {}) {
     std::string json = "{\"action\":" + JsonString(request.action) +
                        ",\"port\":" + JsonString(request.inputs.port) +
                        ",\"result\":" + JsonString(result) + ",\"bytes\":" + std::to_string(bytes) +
@@ -49,29 +51,45 @@ std::string JsonResult(const ActionRequest& request, const std::string& result, 
     if (!message.empty()) {
         json += ",\"message\":" + JsonString(message);
     }
+    if (!detail.empty()) {
+        json += ",\"detail\":" + JsonString(detail);
+    }
     return json + "}\n";
 }
 
-ActionResult Failed(const ActionRequest& request, const std::string& message, long bytes,
-                    int writes) {
+// The message on standard error as the error box shows it; beneath it, for a person at a
+// terminal, the box's detail.
+ActionResult Failed(const ActionRequest& request, const std::string& message,
+                    const FailureDetail& detail, long bytes, int writes) {
     ActionResult result{1, "", message + "\n"};
+    if (isatty(STDERR_FILENO)) {
+        result.error += detail.Text() + "\n";
+    }
     if (request.json) {
-        result.output = JsonResult(request, "failed", bytes, writes, message);
+        result.output = JsonResult(request, "failed", bytes, writes, message, detail.Text());
     }
     return result;
 }
 
-ActionResult DryRun(const ActionRequest& request, Action action) {
+FailureContext ContextOf(const ActionRequest& request, const DeviceMap& devices) {
+    return ContextOf(request.inputs, devices,
+                     request.action == "set-t"           ? FailureContext::Value::T
+                     : request.action == "set-default-t" ? FailureContext::Value::DefaultT
+                                                         : FailureContext::Value::None);
+}
+
+ActionResult DryRun(const ActionRequest& request, Action action, const DeviceMap& devices) {
     RecordedNotice notice;
     CapturingSender sender;
     CommandSet actions(request.inputs, notice, sender);
     try {
         (actions.*action)();
     } catch (const ActionError& failure) {
-        return Failed(request, ErrorBoxText(failure.Message()), 0, 0);
+        return Failed(request, ErrorBoxText(failure.Message()),
+                      DescribeFailure(failure, ContextOf(request, devices)), 0, 0);
     }
     if (notice.text) {
-        return Failed(request, *notice.text, 0, 0);
+        return Failed(request, *notice.text, DescribeNotice(request.inputs.port), 0, 0);
     }
     if (request.json) {
         return {0,
@@ -92,11 +110,12 @@ ActionResult Send(const ActionRequest& request, Action action, const DeviceMap& 
     try {
         (actions.*action)();
     } catch (const ActionError& failure) {
-        return Failed(request, ErrorBoxText(failure.Message()), progress.bytesWritten,
+        return Failed(request, ErrorBoxText(failure.Message()),
+                      DescribeFailure(failure, ContextOf(request, devices)), progress.bytesWritten,
                       progress.piecesWritten);
     }
     if (notice.text) {
-        return Failed(request, *notice.text, 0, 0);
+        return Failed(request, *notice.text, DescribeNotice(request.inputs.port), 0, 0);
     }
     if (request.json) {
         return {0, JsonResult(request, "sent", progress.bytesWritten, progress.piecesWritten, ""),
@@ -120,7 +139,7 @@ ActionResult RunActionRequest(const ActionRequest& request, const DeviceMap& dev
     if (toOutput.inputs.port.empty()) {
         toOutput.inputs.port = "-"; // standard output stands in for the port
     }
-    return DryRun(toOutput, action);
+    return DryRun(toOutput, action, devices);
 }
 
 std::string HexDump(const std::string& bytes) {

@@ -51,11 +51,11 @@ std::string DeviceError::MessageFor(int code) {
 
 DeviceError DeviceError::FromErrno(int errnum) {
     if (const int code = TableCodeForErrno(errnum)) {
-        return DeviceError(code);
+        return DeviceError(code, errnum, MessageFor(code));
     }
     // Reported under its own number; a table text that happens to share it (EIO is 5, the
     // number of "File access denied") would name the wrong fault.
-    return DeviceError(errnum, "I/O error " + std::to_string(errnum));
+    return DeviceError(errnum, errnum, "I/O error " + std::to_string(errnum));
 }
 
 std::string SerialPortError::TextFor(SerialStep step) {

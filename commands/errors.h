@@ -28,6 +28,8 @@ class DeviceError : public ActionError {
 public:
     explicit DeviceError(int code) : ActionError(MessageFor(code)), code_(code) {}
     int Code() const noexcept { return code_; }
+    // The system's error number the failure came from; 0 for the channel's own codes.
+    int SystemErrno() const noexcept { return errno_; }
     static std::string MessageFor(int code);
     // The failure for a system error number: ENOENT -> 2 "File not found", ENOTDIR and
     // ENAMETOOLONG -> 3, EMFILE and ENFILE -> 4, EACCES, EPERM and EROFS -> 5, ENOSPC -> 101;
@@ -35,8 +37,10 @@ public:
     static DeviceError FromErrno(int errnum);
 
 private:
-    DeviceError(int code, std::string message) : ActionError(std::move(message)), code_(code) {}
+    DeviceError(int code, int errnum, std::string message)
+        : ActionError(std::move(message)), code_(code), errno_(errnum) {}
     int code_;
+    int errno_ = 0;
 };
 
 // The step of the serial layer that failed; each has its own message text.

@@ -1,5 +1,6 @@
 #include "ports/failure_detail.h"
 
+#include "commands/command_set.h"
 #include "commands/errors.h"
 #include "ports/network_channel.h"
 
@@ -31,22 +32,30 @@ constexpr int Step(SerialStep step) {
 
 const std::vector<DetailRow>& Table() {
     static const std::vector<DetailRow> rows{
-        {Family::Device, kAnyStep, 2, "No such file or directory", "{mapping}"},
-        {Family::Device, kAnyStep, 3, "The path is not valid", "Check the path"},
-        {Family::Device, kAnyStep, 4, "Too many open files", "Close other programs and try again"},
-        {Family::Device, kAnyStep, 5, "Permission denied",
+        {Family::Device, kAnyStep, ENOENT, "No such file or directory", "{mapping}"},
+        {Family::Device, kAnyStep, ENOTDIR, "The path runs through a file", "Check the path"},
+        {Family::Device, kAnyStep, ENAMETOOLONG, "The path is too long", "Check the path"},
+        {Family::Device, kAnyStep, EMFILE, "Too many open files",
+         "Close other programs and try again"},
+        {Family::Device, kAnyStep, EACCES, "Permission denied",
          "Join the group {group} and log in again"},
-        {Family::Device, kAnyStep, 6, "No device or reader answers at that path",
+        {Family::Device, kAnyStep, EPERM, "Permission denied",
+         "Join the group {group} and log in again"},
+        {Family::Device, kAnyStep, EROFS, "The file system is read-only",
+         "Choose a file on a writable disk"},
+        {Family::Device, kAnyStep, ENXIO, "No device or reader answers at that path",
          "Switch the printer on and check its cable, or start the program that reads the FIFO"},
-        {Family::Device, kAnyStep, 16, "Another program is using the device",
+        {Family::Device, kAnyStep, EBUSY, "Another program is using the device",
          "Close the other program and try again"},
-        {Family::Device, kAnyStep, 21, "That is a folder, not a device", "{mapping}"},
-        {Family::Device, kAnyStep, 32, "The reader at the other end went away",
+        {Family::Device, kAnyStep, EISDIR, "That is a folder, not a device", "{mapping}"},
+        {Family::Device, kAnyStep, EPIPE, "The reader at the other end went away",
          "Start the program that reads the FIFO again"},
-        {Family::Device, kAnyStep, 101, "No space left on the device",
+        {Family::Device, kAnyStep, ENOSPC, "No space left on the device",
          "Free some space, or choose another file"},
-        {Family::Device, kAnyStep, 110, "The printer took nothing for 10 s",
+        {Family::Device, kAnyStep, ETIMEDOUT, "The printer took nothing for 10 s",
          "Check paper, cover and the printer's power"},
+        {Family::Device, kAnyStep, EIO, "The printer reported an error or went away",
+         "Check paper, cover, the cable and the printer's power"},
         {Family::Device, kAnyStep, kAnyCode, nullptr, "Check the printer, its cable and its power"},
         {Family::Serial, Step(SerialStep::OpenDevice), ENOENT, "No such device", "{mapping}"},
         {Family::Serial, Step(SerialStep::OpenDevice), EACCES, "Permission denied",
@@ -133,9 +142,22 @@ FailureDetail Fill(const DetailRow& row, int code, const FailureContext& context
 
 } // namespace
 
+FailureContext ContextOf(const OperatorInputs& inputs, const DeviceMap& devices,
+                         FailureContext::Value value) {
+    FailureContext context{inputs.PortText(), ResolvePortText(inputs.PortText(), devices), value,
+                           ""};
+    if (value == FailureContext::Value::T) {
+        context.typedValue = inputs.TValueText();
+    } else if (value == FailureContext::Value::DefaultT) {
+        context.typedValue = inputs.DefaultTValueText();
+    }
+    return context;
+}
+
 FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context) {
     if (const auto* device = dynamic_cast<const DeviceError*>(&failure)) {
-        return Fill(Find(Family::Device, kAnyStep, device->Code()), device->Code(), context, false);
+        const int code = device->SystemErrno();
+        return Fill(Find(Family::Device, kAnyStep, code), code, context, false);
     }
     if (const auto* serial = dynamic_cast<const SerialPortError*>(&failure)) {
         const int code = serial->ErrorNumber();
@@ -151,23 +173,29 @@ FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& 
     FailureDetail detail =
         Fill(Find(Family::Value, static_cast<int>(context.value), kAnyCode), 0, context, false);
     detail.where.clear();
+    detail.typed = context.typedValue;
     return detail;
 }
 
 FailureDetail DescribeNotice(const std::string& portText) {
     if (portText.empty()) {
         return {"", "No port is chosen",
-                "Choose a port from the list, or type a device path or a network printer"};
+                "Choose a port from the list, or type a device path or a network printer",
+                std::nullopt};
     }
     return {portText, "That names no port: port names are exact, case included",
             "Choose LPT1, LPT2, COM1-COM4 or a connected device from the list, or type a device "
-            "path (/dev/...) or a network printer (192.168.1.50, tcp://printer:9100)"};
+            "path (/dev/...) or a network printer (192.168.1.50, tcp://printer:9100)",
+            std::nullopt};
 }
 
 std::string FailureDetail::Text() const {
     std::string text;
     if (!where.empty()) {
         text += "Port: " + where + "\n";
+    }
+    if (typed) {
+        text += "Typed: \u201c" + *typed + "\u201d\n";
     }
     text += "Reason: " + reason + "\n" + advice + ".";
     return text;

@@ -6,6 +6,8 @@
 #include <string>
 
 class ActionError;
+class DeviceMap;
+class OperatorInputs;
 
 // What a front end knows about the action that failed, beyond the failure itself.
 struct FailureContext {
@@ -13,6 +15,7 @@ struct FailureContext {
     std::string portText;
     std::optional<PortTarget> target; // what the port text named, if anything
     Value value = Value::None;
+    std::string typedValue; // the value as the operator typed it
 };
 
 // The detail shown beneath a failure's message: where, why in words, and what to do next.
@@ -20,9 +23,14 @@ struct FailureDetail {
     std::string where;  // "COM1 (/dev/ttyUSB0)", "192.168.1.50:9100"; empty for a typed value
     std::string reason; // "Permission denied", "The printer took nothing for 10 s"
     std::string advice; // "Join the group dialout and log in again"
-    // The three as lines: "Port: ...", "Reason: ...", the advice.
+    std::optional<std::string> typed; // for a typed value: what the operator typed
+    // As lines: "Port: ..." or "Typed: ...", "Reason: ...", the advice.
     std::string Text() const;
 };
+
+// The context of an action run with `inputs` that converts `value` (or none).
+FailureContext ContextOf(const OperatorInputs& inputs, const DeviceMap& devices,
+                         FailureContext::Value value);
 
 // The detail of every failure the program raises, from one table: device channel codes,
 // serial steps with their error numbers, network steps, typed values.

@@ -15,6 +15,8 @@
 struct ActionOutcome {
     std::optional<std::string> notice; // the action asked for the notice box
     std::optional<std::string> error;  // the message of the failure that ended it
+    std::string detail;                // beneath the notice or the error: where, why, what next
+    std::string resultLine;            // for the status line, kept until the next action
 };
 
 // Runs one action at a time on a thread of its own, so that the window keeps painting and

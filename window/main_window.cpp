@@ -2,6 +2,8 @@
 
 #include "commands/errors.h"
 #include "ports/device_map.h"
+#include "ports/failure_detail.h"
+#include "ports/send_summary.h"
 #include "window/input_blocker.h"
 #include "window/layout.h"
 #include "window/message_boxes.h"
@@ -220,28 +222,45 @@ void MainWindow::Run(void (CommandSet::*action)()) {
 
 ActionOutcome MainWindow::RunOnActionThread(void (CommandSet::*action)()) {
     ActionOutcome outcome;
+    const FailureContext context =
+        ContextOf(inputs_, devices_,
+                  action == &CommandSet::SetT          ? FailureContext::Value::T
+                  : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
+                                                       : FailureContext::Value::None);
     try {
         (actions_.*action)();
     } catch (const ActionError& failure) {
         outcome.error = failure.Message();
+        outcome.detail = DescribeFailure(failure, context).Text();
+        outcome.resultLine = FailedLine(context.target, failure.Message());
     } catch (const std::exception& failure) {
         outcome.error = failure.what();
+        outcome.resultLine = FailedLine(context.target, failure.what());
     }
     outcome.notice = notice_.text;
+    if (outcome.notice) {
+        outcome.detail = DescribeNotice(inputs_.port).Text();
+        outcome.resultLine = NotSentLine(inputs_.port);
+    } else if (!outcome.error) {
+        outcome.resultLine =
+            SentLine(*context.target, progress_.bytesWritten, progress_.piecesWritten,
+                     BaudRateValue(BaudRateFromText(inputs_.baud)));
+    }
     return outcome;
 }
 
 // The notice is part of the action, shown under its busy cursor; a failure is shown after it.
+// The status line keeps what happened until the next action.
 void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
     progressTimer_.stop();
     inputBlocker_.reset();
-    statusLine->clear();
+    statusLine->setText(QString::fromStdString(outcome.resultLine));
     if (outcome.notice && !closing_) {
-        boxes_.ShowNotice(*outcome.notice);
+        boxes_.ShowNotice(*outcome.notice, outcome.detail);
     }
     QApplication::restoreOverrideCursor();
     if (outcome.error && !closing_) {
-        boxes_.ShowError(*outcome.error);
+        boxes_.ShowError(*outcome.error, outcome.detail);
     }
     emit ActionEnded();
 }

@@ -25,10 +25,14 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message, QWidget* p
     return MakeBox(QMessageBox::Critical, QString::fromUtf8(ErrorBoxText(message)), parent);
 }
 
-void ModalMessageBoxes::ShowNotice(const std::string& text) {
-    MakeNoticeBox(QString::fromUtf8(text), parent_)->exec();
+void ModalMessageBoxes::ShowNotice(const std::string& text, const std::string& detail) {
+    auto box = MakeNoticeBox(QString::fromUtf8(text), parent_);
+    box->setInformativeText(QString::fromUtf8(detail));
+    box->exec();
 }
 
-void ModalMessageBoxes::ShowError(const std::string& message) {
-    MakeErrorBox(message, parent_)->exec();
+void ModalMessageBoxes::ShowError(const std::string& message, const std::string& detail) {
+    auto box = MakeErrorBox(message, parent_);
+    box->setInformativeText(QString::fromUtf8(detail));
+    box->exec();
 }

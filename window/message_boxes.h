@@ -15,7 +15,6 @@ inline constexpr const char* kApplicationTitle = "Printer Test Program  V1.01";
 // The main window's caption (one blank).
 inline constexpr const char* kWindowCaption = "Printer Test Program V1.01";
 
-
 // The notice box: the title, the text, no icon, one "OK" that Enter and Esc close; modal.
 std::unique_ptr<QMessageBox> MakeNoticeBox(const QString& text, QWidget* parent);
 // The error box: the title, a stop icon, the text of ErrorBoxText, one "OK"; modal.
@@ -25,8 +24,9 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message, QWidget* p
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    virtual void ShowNotice(const std::string& text) = 0;
-    virtual void ShowError(const std::string& message) = 0;
+    // `detail`: shown beneath the text (where, why, what to do next); empty for none.
+    virtual void ShowNotice(const std::string& text, const std::string& detail = {}) = 0;
+    virtual void ShowError(const std::string& message, const std::string& detail = {}) = 0;
 };
 
 // Shows the real boxes, modal, and returns when the operator has closed them.
@@ -34,8 +34,8 @@ class ModalMessageBoxes : public MessageBoxes {
 public:
     explicit ModalMessageBoxes(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
-    void ShowNotice(const std::string& text) override;
-    void ShowError(const std::string& message) override;
+    void ShowNotice(const std::string& text, const std::string& detail = {}) override;
+    void ShowError(const std::string& message, const std::string& detail = {}) override;
 
 private:
     QWidget* parent_;

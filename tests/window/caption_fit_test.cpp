@@ -16,8 +16,8 @@
 namespace {
 
 struct NoBoxes : MessageBoxes {
-    void ShowNotice(const std::string&) override {}
-    void ShowError(const std::string&) override {}
+    void ShowNotice(const std::string&, const std::string&) override {}
+    void ShowError(const std::string&, const std::string&) override {}
 };
 
 struct FitCase {

@@ -16,14 +16,18 @@
 
 // The boxes the window asked for, in order, instead of showing them.
 struct RecordingBoxes : MessageBoxes {
-    std::vector<std::string> notices, errors;
+    std::vector<std::string> notices, errors, details;
     std::vector<bool> busyWhileShown;
-    void ShowNotice(const std::string& text) override {
+    void ShowNotice(const std::string& text, const std::string& detail) override {
         notices.push_back(text);
+        details.push_back(detail);
         busyWhileShown.push_back(QApplication::overrideCursor() != nullptr &&
                                  QApplication::overrideCursor()->shape() == Qt::WaitCursor);
     }
-    void ShowError(const std::string& message) override { errors.push_back(message); }
+    void ShowError(const std::string& message, const std::string& detail) override {
+        errors.push_back(message);
+        details.push_back(detail);
+    }
 };
 
 // The window at the designed scale, with every port name mapped as the test says.

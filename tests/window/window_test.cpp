@@ -350,3 +350,34 @@ TEST_F(WindowTest, TheWindowsSizeIsFixed) {
 }
 
 } // namespace
+
+namespace {
+
+// The status line ends each action with what happened, kept until the next action; the boxes
+// carry the detail beneath their text.
+TEST_F(WindowTest, TheStatusLineSaysWhatHappened) {
+    PtyPrinter printer;
+    devices.Set("COM1", printer.SlavePath());
+    window->portBox->setEditText("COM1");
+    Click(window->cutButton);
+    EXPECT_EQ(printer.Read(4).size(), 4u);
+    EXPECT_EQ(window->statusLine->text().toStdString(),
+              "Sent 4 bytes to COM1 (" + printer.SlavePath() + ", 19200 baud)");
+
+    devices.Set("LPT2", "/dev/printer-test-missing");
+    window->portBox->setEditText("LPT2");
+    Click(window->printButton);
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_EQ(boxes.errors[0], "File not found");
+    EXPECT_EQ(window->statusLine->text().toStdString(),
+              "Failed on LPT2 (/dev/printer-test-missing): File not found");
+    EXPECT_NE(boxes.details.back().find("Set PRINTER_TEST_LPT2"), std::string::npos)
+        << boxes.details.back();
+
+    window->portBox->setEditText("lpt2");
+    Click(window->cutButton);
+    EXPECT_EQ(window->statusLine->text().toStdString(), "Not sent: \u201clpt2\u201d names no port");
+    EXPECT_NE(boxes.details.back().find("case included"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,34 @@
+#include "ports/send_summary.h"
+
+namespace {
+
+// "COM1 (/dev/ttyUSB0, 19200 baud)", "/dev/usb/lp0", "/dev/ttyUSB0 (19200 baud)".
+std::string Destination(const PortTarget& target, int bitsPerSecond) {
+    std::string inside;
+    if (target.name != target.device) {
+        inside = target.device;
+    }
+    if (target.leg == PortTarget::Leg::Serial && bitsPerSecond > 0) {
+        inside += (inside.empty() ? "" : ", ") + std::to_string(bitsPerSecond) + " baud";
+    }
+    return inside.empty() ? target.name : target.name + " (" + inside + ")";
+}
+
+} // namespace
+
+std::string SentLine(const PortTarget& target, int64_t bytes, int writes, int bitsPerSecond) {
+    std::string line = "Sent " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (writes > 1) {
+        line += " in " + std::to_string(writes) + " writes";
+    }
+    return line + " to " + Destination(target, bitsPerSecond);
+}
+
+std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message) {
+    return target ? "Failed on " + Destination(*target, 0) + ": " + message : "Failed: " + message;
+}
+
+std::string NotSentLine(const std::string& portText) {
+    return portText.empty() ? "Not sent: no port chosen"
+                            : "Not sent: \u201c" + portText + "\u201d names no port";
+}
