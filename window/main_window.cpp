@@ -254,7 +254,7 @@ ActionOutcome MainWindow::RunOnActionThread(void (CommandSet::*action)()) {
 void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
     progressTimer_.stop();
     inputBlocker_.reset();
-    statusLine->setText(QString::fromStdString(outcome.resultLine));
+    ShowResult(QString::fromStdString(outcome.resultLine));
     if (outcome.notice && !closing_) {
         boxes_.ShowNotice(*outcome.notice, outcome.detail);
     }
@@ -263,6 +263,15 @@ void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
         boxes_.ShowError(*outcome.error, outcome.detail);
     }
     emit ActionEnded();
+}
+
+// The whole line stays readable as the label's tooltip and accessible description when it is
+// too long to show.
+void MainWindow::ShowResult(const QString& line) {
+    statusLine->setText(
+        statusLine->fontMetrics().elidedText(line, Qt::ElideRight, statusLine->width()));
+    statusLine->setToolTip(line);
+    statusLine->setAccessibleDescription(line);
 }
 
 void MainWindow::ShowProgress() {

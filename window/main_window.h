@@ -90,6 +90,7 @@ private:
     ActionOutcome RunOnActionThread(void (CommandSet::*action)());
     void ShowOutcome(const ActionOutcome& outcome);
     void ShowProgress();
+    void ShowResult(const QString& line);
 
     MessageBoxes& boxes_;
     const DeviceMap& devices_;

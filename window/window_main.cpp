@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QSocketNotifier>
 
+#include <csignal>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -13,6 +16,33 @@ namespace {
 // The desktop entry's name: the window and its menu entry are one application on X11 and
 // Wayland, and the icon is the one the entry shows.
 constexpr const char* kDesktopId = "net.printertest.PrinterTest";
+
+int gSignalPipe[2] = {-1, -1};
+
+// A termination request (logout, kill, Ctrl+C in the terminal that started it) closes the
+// window as its close button would: a send under way is cancelled and its port released, and
+// the program ends with status 0.
+void CloseOnTerminationSignals(QWidget& window) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, gSignalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(gSignalPipe[1], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char signal;
+        [[maybe_unused]] const ssize_t n = read(gSignalPipe[1], &signal, 1);
+        window.close();
+    });
+    struct sigaction action {};
+    action.sa_handler = [](int) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = write(gSignalPipe[0], &byte, 1);
+    };
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(signal, &action, nullptr);
+    }
+}
 
 } // namespace
 
@@ -27,6 +57,7 @@ int main(int argc, char** argv) {
     MainWindow window(devices, boxes);
     boxes.SetParent(&window);
     window.CenterOnScreen();
+    CloseOnTerminationSignals(window);
     window.show();
     const int status = QApplication::exec();
     // Closing the window cancelled any action under way; one still inside a driver that no

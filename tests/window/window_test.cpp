@@ -369,7 +369,7 @@ TEST_F(WindowTest, TheStatusLineSaysWhatHappened) {
     Click(window->printButton);
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_EQ(boxes.errors[0], "File not found");
-    EXPECT_EQ(window->statusLine->text().toStdString(),
+    EXPECT_EQ(window->statusLine->toolTip().toStdString(),
               "Failed on LPT2 (/dev/printer-test-missing): File not found");
     EXPECT_NE(boxes.details.back().find("Set PRINTER_TEST_LPT2"), std::string::npos)
         << boxes.details.back();
