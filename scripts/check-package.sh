@@ -84,13 +84,14 @@ grep -E '^[EWIPXO]: ' "$out/lintian.log" || echo "(no tags)"
 echo "-- dpkg-deb -I $deb"
 dpkg-deb -I "$deb"
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6core6 libqt6gui6 libqt6widgets6 fonts-liberation; do
+for needed in libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 fonts-liberation; do
     grep -q "$needed" <<<"$depends" || { echo "Depends lacks $needed: $depends"; exit 1; }
 done
 echo "-- dpkg-deb -c $deb"
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 for file in ./usr/bin/printer-test ./usr/bin/virtual-printer \
+    ./usr/libexec/printer-test/printer-test-window \
     ./usr/share/applications/net.printertest.PrinterTest.desktop \
     ./usr/share/metainfo/net.printertest.PrinterTest.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/net.printertest.PrinterTest.svg \
@@ -102,8 +103,9 @@ done
 echo "-- hardening: the compilations, then the packaged binaries (readelf)"
 check_compile_flags "$out/build.log"
 dpkg-deb -x "$deb" "$out/root"
-for program in printer-test virtual-printer; do
-    check_hardening "$out/root/usr/bin/$program"
+for program in usr/bin/printer-test usr/bin/virtual-printer \
+    usr/libexec/printer-test/printer-test-window; do
+    check_hardening "$out/root/$program"
 done
 
 echo "-- apt-get install --simulate"

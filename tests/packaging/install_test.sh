@@ -10,7 +10,7 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for file in bin/printer-test bin/virtual-printer \
+for file in bin/printer-test bin/virtual-printer libexec/printer-test/printer-test-window \
     share/applications/net.printertest.PrinterTest.desktop \
     share/metainfo/net.printertest.PrinterTest.metainfo.xml \
     share/icons/hicolor/scalable/apps/net.printertest.PrinterTest.svg \
