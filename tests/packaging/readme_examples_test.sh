@@ -6,7 +6,7 @@ set -eu
 source_dir=$1
 build=$2
 work=$(mktemp -d)
-trap 'kill %1 2>/dev/null; rm -rf "$work" /tmp/printer /tmp/receipt.bin' EXIT
+trap 'rm -rf "$work" /tmp/receipt.bin' EXIT
 # The block that follows the "## Command line" heading.
 awk '/^## Command line/{found=1} found && /^```sh/{inside=1; next} inside && /^```/{exit}
      inside{print}' "$source_dir/README.md" | sed "s|\./build/|$build/|g" >"$work/examples.sh"
