@@ -25,6 +25,16 @@ int BlockUntilSignal() {
     return -1;
 }
 
+// A close that waits for a closing time of 30 s, as a USB-serial adapter's does while output is
+// pending; it releases the descriptor when a signal ends the wait.
+int SleepingClose(int fd) {
+    const timespec thirtySeconds{30, 0};
+    nanosleep(&thirtySeconds, nullptr);
+    RealSysCalls().close(fd);
+    errno = EINTR;
+    return -1;
+}
+
 struct StuckCase {
     std::string name;
     std::string port;
@@ -59,26 +69,8 @@ const StuckCase kStuck[] = {
      "I/O error 110", 3000ms},
     // A close that waits for its closing time (30 s on USB-serial adapters) is cut short; the
     // bytes had already left, so the send counts as done and the port is released.
-    {"SerialCloseSleeps", "COM1",
-     [] {
-         sys().close = [](int fd) {
-             const timespec thirtySeconds{30, 0};
-             nanosleep(&thirtySeconds, nullptr);
-             RealSysCalls().close(fd);
-             return errno = EINTR, -1;
-         };
-     },
-     "", 3000ms},
-    {"ParallelCloseSleeps", "LPT1",
-     [] {
-         sys().close = [](int fd) {
-             const timespec thirtySeconds{30, 0};
-             nanosleep(&thirtySeconds, nullptr);
-             RealSysCalls().close(fd);
-             return errno = EINTR, -1;
-         };
-     },
-     "", 3000ms},
+    {"SerialCloseSleeps", "COM1", [] { sys().close = SleepingClose; }, "", 3000ms},
+    {"ParallelCloseSleeps", "LPT1", [] { sys().close = SleepingClose; }, "", 3000ms},
 };
 
 class StuckDriverTest : public testing::TestWithParam<StuckCase> {};

@@ -1,27 +1,19 @@
 #pragma once
 
 #include "commands/command_set.h"
+#include "commands/operator_values.h"
 
 #include <string>
 #include <vector>
 
-// Operator inputs as plain fields, so a test sets exactly what the window would hold.
-struct FakeInputs : OperatorInputs {
-    std::string port;
-    std::string baud = "19200";
-    std::string tValue = "5";
-    std::string defaultTValue = "0";
-    bool additionalCommand = false;
+// Operator inputs as plain fields, so a test sets exactly what the window would hold; counts
+// how often the t value is read.
+struct FakeInputs : InputValues {
     mutable int defaultTValueReads = 0;
-
-    std::string PortText() const override { return port; }
-    std::string BaudText() const override { return baud; }
-    std::string TValueText() const override { return tValue; }
     std::string DefaultTValueText() const override {
         ++defaultTValueReads;
         return defaultTValue;
     }
-    bool AdditionalCommandTicked() const override { return additionalCommand; }
 };
 
 struct RecordingNotice : NoticeBox {
