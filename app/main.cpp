@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // printer-test: with arguments, the command line runs one action and exits (only Qt Core is
 // loaded for it); without, the window program takes over this process.
 #include "cli/command_line.h"

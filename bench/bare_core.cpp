@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A bare command-line Qt program: a QCoreApplication that parses its arguments and exits. The
 // start-up the command line of printer-test is measured against (bench/cli_startup.sh).
 #include <QCommandLineParser>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The yardstick for start-up: a bare Qt window holding one captioned button.
 #include <QApplication>
 #include <QPushButton>

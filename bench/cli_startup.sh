@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A command-line cut to a pseudo-terminal, measured as a whole process from start to exit,
 # against a bare QCoreApplication that parses the same arguments and exits (hyperfine).
 #   bench/cli_startup.sh [BUILD_DIR] [RUNS]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One whole detection scan: against this machine's /sys and /dev, and against a fixture tree
 // with 32 built-in serial ports, 4 USB printers and 4 USB-serial adapters with by-id links.
 #include "ports/device_detection.h"

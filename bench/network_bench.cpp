@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The character chart, 540 bytes in 522 writes, to a network printer over loopback TCP: from
 // Connect to the last byte read at the far end (Close() returns once the far end has read
 // everything and ended the connection). For comparison, the same writes with DeviceChannel to

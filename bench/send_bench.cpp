@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One send through the real dispatch over a pseudo-terminal: from the action's call to the
 // last byte read at the far end. Open, line settings, write, drain and close are all inside.
 #include "tests/support/loopback_printer.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Start-up of printer-test against a bare Qt window, side by side under one Xvfb: time from
 # launch to the window being mapped, and resident memory once it is. Runs each N times
 # (default 10), alternating, and prints the medians.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How quickly the window answers while a send waits on a printer that holds XOFF: events are
 // posted to the window every 20 ms during the held send, and the delay from posting to
 // handling is measured. Prints the median and the 95th percentile, and the longest.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/action_command.h"
 
 #include "cli/json_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The command-line front end: runs one action, or lists the ports, without a window or a

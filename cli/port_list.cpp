@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cli/port_list.h"
 
 #include "cli/json_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/text_to_integer.h"
 
 #include "commands/errors.h"

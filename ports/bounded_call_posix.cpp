@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The watchdog of the bounded calls: one thread that, while calls are running, looks at them
 // every few milliseconds and signals the thread of each call that has passed its deadline or
 // been cancelled. The signal's handler does nothing; installed without SA_RESTART, it makes the

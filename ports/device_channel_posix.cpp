@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/device_channel.h"
 
 #include "commands/errors.h"

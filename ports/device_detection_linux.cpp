@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/device_detection.h"
 
 #include "ports/device_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/dispatch.h"
 
 #include "ports/device_channel.h"

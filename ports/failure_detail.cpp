@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/failure_detail.h"
 
 #include "commands/command_set.h"

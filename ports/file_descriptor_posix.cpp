@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/file_descriptor.h"
 
 #include "ports/bounded_call.h"

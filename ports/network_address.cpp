@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The grammar of network printer addresses, written out by hand so that every platform reads
 // the same texts the same way (the C library's address parsers differ in what they forgive:
 // leading zeros, short forms like "10.1", hex parts).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Raw TCP to a network printer with non-blocking sockets: every wait is a poll() bounded by
 // BoundedCall, every send has MSG_NOSIGNAL, and the connection ends with a FIN after the last
 // byte, never with a reset.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The messages of failed network sends. Each is one line without a final full stop; the
 // reasons a technician can act on have words of their own, any other reads as the system's
 // text for its errno.

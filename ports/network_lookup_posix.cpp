@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Host-name lookups that cannot hold a send beyond its connect limit: getaddrinfo() may wait
 // far longer for a name service that does not answer, and nothing can interrupt it, so it runs
 // on a detached thread that the caller stops waiting for at the deadline. The thread and the

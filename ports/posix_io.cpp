@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/posix_io.h"
 
 #include "ports/bounded_call.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/send_summary.h"
 
 namespace {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/serial_port.h"
 
 #include "commands/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial device on Linux: termios2 for any speed, flock for exclusive use, non-blocking
 // writes bounded by poll() and a drain that cannot outlast the write's deadline, every call
 // that a driver may keep waiting bounded (ports/bounded_call.h).

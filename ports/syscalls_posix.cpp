@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/syscalls.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/port_target.h"
 
 #include <climits>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package the way a user does (dpkg-buildpackage with Debian's hardening flags)
 # from a copy of the work tree, then checks it: lintian without errors or warnings, hardened
 # binaries, the files and computed dependencies, and that apt can install it. The source tree is

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs what building, running and testing printer-test need on Debian 12 (run as root).
 set -euo pipefail
 packages=(

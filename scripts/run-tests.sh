@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything twice, and the Debian package once, and runs the whole suite headless:
 #   build       g++, warnings as errors: the program, the tests and the benchmarks;
 #   build/package  dpkg-buildpackage from a copy of the tree, lintian, hardening (check-package.sh);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Takes the README's screenshot of the window: printer-test under Xvfb, captured with
 # ImageMagick's import into docs/printer-test.png.
 #   scripts/screenshot.sh [PROGRAM] [OUTPUT]

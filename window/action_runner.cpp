@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/action_runner.h"
 
 ActionRunner::~ActionRunner() {

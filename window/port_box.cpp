@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "window/port_box.h"
 
 #include "ports/device_map.h"

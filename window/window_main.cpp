@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window program. printer-test started without arguments becomes this process.
 #include "ports/device_map.h"
 #include "window/main_window.h"

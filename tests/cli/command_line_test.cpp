@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line as scripts use it: the real program, with no display at all.
 #include "tests/ports/sysfs_fixture/fixture_tree.h"
 #include "tests/support/action_cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks TextToInteger against a model of its rules built from other means: a POSIX extended
 // regular expression for the accepted forms and strtoll/strtoull for the values. (std::regex
 // recurses per character and overflows the stack on long inputs; regexec does not.)

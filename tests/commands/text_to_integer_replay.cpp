@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the fuzz corpus through the fuzz target's check, without libFuzzer.
 #include <cstdint>
 #include <cstdio>

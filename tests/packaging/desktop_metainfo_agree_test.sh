@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Checks that the menu and a software centre present the program alike: the desktop entry's Name
 # and Comment equal the AppStream name and summary, its Icon is the component id, and the
 # AppStream launchable names the desktop entry; and the AppStream project licence is the one

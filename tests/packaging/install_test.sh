@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a temporary prefix and checks what a user gets: every file in its
 # place, manual pages that render without warnings, and an installed printer-test that starts
 # under Xvfb, shows its window and ends with status 0 from its Exit button.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the README's command-line examples as written, against this build: every line but the
 # one that shows a failure's status must succeed.
 #   readme_examples_test.sh SOURCE_DIR BUILD_DIR

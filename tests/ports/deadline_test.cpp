@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Drivers that never return: every send still ends at its deadline. The system-call seam makes
 // a call block the way a driver does (until a signal reaches the thread), which is what the
 // deadline's watchdog must bring about.

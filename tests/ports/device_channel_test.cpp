@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/errors.h"
 #include "ports/device_channel.h"
 #include "tests/support/action_cases.h"

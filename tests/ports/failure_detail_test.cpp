@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every failure the program raises gets a detail a technician can act on: where, why in words,
 // and the next step; and the status line's summary of each ending.
 #include "commands/errors.h"

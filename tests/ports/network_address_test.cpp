@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/network_address.h"
 #include "tests/support/test_names.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/network_channel.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/loopback_printer.h"

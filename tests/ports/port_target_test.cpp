@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/device_map.h"
 #include "ports/port_target.h"
 #include "tests/support/pty_printer.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every action to the port texts beyond the six names: a typed terminal path, a capture file,
 // a network printer, and a port name mapped to a network printer.
 #include "commands/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What other processes, dead or alive, can do to a send: a FIFO reader that goes away, a port
 // that another program holds exclusively, a sender killed in the middle of a send; and where a
 // capture file may be created.

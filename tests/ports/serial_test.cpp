@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/errors.h"
 #include "tests/support/action_cases.h"
 #include "tests/support/port_fixture.h"

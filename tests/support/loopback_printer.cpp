@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/support/loopback_printer.h"
 
 #include "tests/support/fake_operator.h"

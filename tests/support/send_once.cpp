@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sender in a process of its own, for tests of what a process leaves behind or dies of:
 //   send_once [--as-nobody] [--default-sigpipe] PORT PATH [REPEAT]
 // maps PORT (COM1, LPT1, ...) to PATH, cuts the paper REPEAT times (default 1) and prints

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window while an action waits on a printer: it answers, drops what the operator clicks or
 // types, shows its progress, and can be closed; typed port names are taken exactly as typed.
 #include "tests/support/fake_operator.h"

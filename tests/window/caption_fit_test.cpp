@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every caption fits what can be seen of its control, at every layout scale a desktop gives and
 // with each common desktop sans font: nothing clipped at an edge or hidden under a neighbour.
 #include "ports/device_map.h"

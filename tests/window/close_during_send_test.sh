@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The real program under Xvfb: a cut to a printer that holds XOFF, then a request to close
 # (SIGTERM, as a logout sends) while the send waits. The program must end within a second
 # with status 0 and leave the port unlocked.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Starts the real program under Xvfb, checks that its window is mapped with its caption and
 # size, presses Alt+E (the Exit button's accelerator) and expects exit status 0.
 #   exit_test.sh PROGRAM [SCREENSHOT]

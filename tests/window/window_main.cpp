@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window tests share one QApplication, as the program does.
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "ports/device_map.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/pty_printer.h"
