@@ -25,9 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A send shorter than this shows nothing in the status line, so that it does not flicker.
+// A send shorter than these changes neither the cursor nor the status line, so that short
+// sends (a cut takes microseconds) do not flicker.
+constexpr auto kBusyCursorAfter = 100ms;
 constexpr auto kQuietStart = 500ms;
-constexpr auto kProgressInterval = 100ms;
+constexpr auto kProgressInterval = 50ms;
 
 template <typename T> T* Make(QWidget* parent, const char* objectName) {
     auto* widget = new T(parent);
@@ -214,9 +216,7 @@ void MainWindow::Run(void (CommandSet::*action)()) {
     notice_.text.reset();
     progress_.Reset();
     actionStart_ = SteadyClock::now();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     inputBlocker_ = std::make_unique<InputBlocker>(this);
-    statusLine->clear();
     progressTimer_.start();
     runner_.Start([this, action] { return RunOnActionThread(action); });
 }
@@ -257,9 +257,10 @@ void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
     inputBlocker_.reset();
     ShowResult(QString::fromStdString(outcome.resultLine));
     if (outcome.notice && !closing_) {
+        ShowBusyCursor(true); // the notice is part of the action
         boxes_.ShowNotice(*outcome.notice, outcome.detail);
     }
-    QApplication::restoreOverrideCursor();
+    ShowBusyCursor(false);
     if (outcome.error && !closing_) {
         boxes_.ShowError(*outcome.error, outcome.detail);
     }
@@ -275,8 +276,20 @@ void MainWindow::ShowResult(const QString& line) {
     statusLine->setAccessibleDescription(line);
 }
 
+void MainWindow::ShowBusyCursor(bool busy) {
+    if (busy && !busyCursor_) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (!busy && busyCursor_) {
+        QApplication::restoreOverrideCursor();
+    }
+    busyCursor_ = busy;
+}
+
 void MainWindow::ShowProgress() {
     const auto now = SteadyClock::now();
+    if (now - actionStart_ >= kBusyCursorAfter) {
+        ShowBusyCursor(true);
+    }
     if (now - actionStart_ < kQuietStart) {
         return;
     }

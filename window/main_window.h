@@ -92,6 +92,7 @@ private:
     void ShowOutcome(const ActionOutcome& outcome);
     void ShowProgress();
     void ShowResult(const QString& line);
+    void ShowBusyCursor(bool busy);
 
     MessageBoxes& boxes_;
     const DeviceMap& devices_;
@@ -106,4 +107,5 @@ private:
     QTimer progressTimer_;
     SteadyClock::time_point actionStart_;
     bool closing_ = false; // an action that ends after the window was closed shows nothing
+    bool busyCursor_ = false;
 };

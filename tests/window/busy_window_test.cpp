@@ -50,9 +50,10 @@ protected:
 TEST_F(BusyWindowTest, TheWindowAnswersAndShowsProgressWhileASendWaits) {
     StartHeldCut();
     EXPECT_LT(clickReturnedAfter, 200ms) << "the click waited for the send";
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr) << "a short send would flicker";
+    SpinEventsFor(200ms);
     ASSERT_NE(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    SpinEventsFor(200ms);
     EXPECT_EQ(window->statusLine->text(), "") << "a short wait must not show progress";
     SpinEventsFor(600ms);
     const QString status = window->statusLine->text();
