@@ -101,6 +101,19 @@ void ChildProcess::ReadFor(std::chrono::milliseconds wait) {
     }
 }
 
+void ChildProcess::ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds wait) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    auto lastOutput = std::chrono::steady_clock::now();
+    size_t seen = out_.size() + err_.size();
+    while (std::chrono::steady_clock::now() < end &&
+           std::chrono::steady_clock::now() - lastOutput < quiet && Pump(10)) {
+        if (out_.size() + err_.size() != seen) {
+            seen = out_.size() + err_.size();
+            lastOutput = std::chrono::steady_clock::now();
+        }
+    }
+}
+
 void ChildProcess::Signal(int signal) const {
     if (exit_ == -1) {
         kill(pid_, signal);

@@ -25,6 +25,8 @@ public:
     std::string WaitForLine(const std::string& prefix, std::chrono::milliseconds wait);
     // Reads whatever output arrives within `wait`.
     void ReadFor(std::chrono::milliseconds wait);
+    // Reads output until none has come for `quiet`, or `wait` has passed.
+    void ReadUntilQuiet(std::chrono::milliseconds quiet, std::chrono::milliseconds wait);
     void Signal(int signal) const;
     // Waits for the child to end, reading its output meanwhile; after `wait` it is killed and
     // Exit() says so. Returns Exit().

@@ -65,7 +65,7 @@ Bytes VirtualPrinter::Raw() const {
 }
 
 std::string VirtualPrinter::Stop(int signal) {
-    process_->ReadFor(400ms); // let it read and trace what is in flight
+    process_->ReadUntilQuiet(400ms, 20s); // let it read and trace what is in flight
     process_->Signal(signal);
     exitStatus = process_->Wait();
     return process_->Stdout();

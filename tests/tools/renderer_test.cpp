@@ -285,11 +285,19 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"FeedsInsideText", Repeat("W" + Hex("1B 64 FF"), 20000)}),
     [](const auto& info) { return info.param.name; });
 
-// 2 MB of the chart's text: drawn in seconds (drawing each character with a painter of its own
-// took most of a minute).
+// 2 MB of the chart's text: drawn in seconds in an optimised build (drawing each character
+// with a painter of its own took most of a minute). Unoptimised and sanitised builds are some
+// fifty times slower; there it is only required to finish.
 TEST(ReceiptRendererTest, RendersMegabytesInSeconds) {
+#ifdef NDEBUG
+    constexpr size_t kBytes = 2 << 20;
+    constexpr double kSeconds = 10;
+#else
+    constexpr size_t kBytes = 256 << 10;
+    constexpr double kSeconds = 100;
+#endif
     const Bytes chart = StreamOf(&CommandSet::ptClick);
-    const Bytes stream = Repeat(chart, (2 << 20) / chart.size());
+    const Bytes stream = Repeat(chart, kBytes / chart.size());
     const std::vector<Event> events = DecodeStream(stream);
     ReceiptRenderer renderer;
     const auto start = std::chrono::steady_clock::now();
@@ -300,8 +308,8 @@ TEST(ReceiptRendererTest, RendersMegabytesInSeconds) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(receipts, static_cast<int>(stream.size() / chart.size()));
-    EXPECT_LT(seconds, 30.0);
-    RecordProperty("seconds_for_2MB", std::to_string(seconds));
+    EXPECT_LT(seconds, kSeconds);
+    RecordProperty("MB_per_second", std::to_string(stream.size() / seconds / 1e6));
 }
 
 } // namespace

@@ -166,7 +166,9 @@ TEST_P(DrainTest, EverythingQueuedIsReadAtStop) {
     EXPECT_EQ(printer.Wait(), 0);
     close(port);
     const Bytes sent = stream.substr(0, written);
-    EXPECT_EQ(printer.Raw(), sent) << written << " bytes sent";
+    const Bytes raw = printer.Raw();
+    EXPECT_EQ(raw.size(), written);
+    EXPECT_TRUE(raw == sent) << "the raw file differs from what was sent";
     size_t at = 0;
     for (const Event& event : DecodeStream(sent)) {
         at = printer.Output().find(TraceLine(event), at);

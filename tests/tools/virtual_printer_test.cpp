@@ -69,6 +69,8 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     rig.actions.Button1Click();
     rig.actions.cutClick(); // ends the first job
     rig.actions.ptClick();  // a job of its own, ended by its cut
+    EXPECT_NE(printer.Process().WaitForLine("# preview: " + printer.PngDir() + "/job-002", 20s),
+              "");
     const std::string output = printer.Stop();
     const fs::path png = printer.PngDir();
     EXPECT_GT(fs::file_size(png / "job-001.png"), 100u);
@@ -97,7 +99,11 @@ TEST(VirtualPrinterTest, HangsUpAfterNBytes) {
     VirtualPrinter printer({"--hangup-after", "100"});
     PortRig rig;
     rig.Use("COM1", printer.Link());
-    rig.actions.Button1Click(); // fits in the port's queue; the printer goes away at byte 100
+    try {
+        rig.actions.Button1Click(); // the printer goes away at byte 100
+    } catch (const EComPort&) {
+        // The program writes the test print in pieces; a piece after the hang-up fails.
+    }
     EXPECT_EQ(printer.Wait(), 0);
     EXPECT_EQ(printer.Raw().size(), 100u);
     EXPECT_FALSE(fs::exists(printer.Link()));

@@ -26,8 +26,8 @@ constexpr int kPollMs = 50;
 constexpr auto kIdleFlush = std::chrono::milliseconds(300); // a pause ends a text run
 constexpr auto kTalkBackEvery = std::chrono::milliseconds(250);
 // At a stop the queue is read until it is empty; a sender still writing is cut off after more
-// than the queue can hold (about 20 KB) or after this time.
-constexpr auto kDrainTime = std::chrono::milliseconds(250);
+// than the queue can hold (about 20 KB), or after this time whatever happens.
+constexpr auto kDrainTime = std::chrono::seconds(2);
 constexpr long long kDrainBytes = 64 * 1024;
 
 class PseudoTerminal {

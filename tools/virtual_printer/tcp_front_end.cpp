@@ -21,9 +21,9 @@ constexpr int kPollMs = 50;
 constexpr int kBacklog = 8;
 constexpr auto kIdleFlush = std::chrono::milliseconds(300);
 constexpr auto kTalkBackEvery = std::chrono::milliseconds(250);
-// At a stop the bytes queued then are read; a sender still writing is cut off after those or
-// after this time.
-constexpr auto kDrainTime = std::chrono::milliseconds(250);
+// At a stop the bytes queued then are read; a sender still writing is cut off after those, or
+// after this time whatever happens.
+constexpr auto kDrainTime = std::chrono::seconds(2);
 
 std::string Failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
