@@ -6,10 +6,9 @@
 //  - every receipt is the paper's width and at most the preview's limit long, and the
 //    renderer's memory stays within the paper.
 #include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/quiet_gui.h"
 #include "tools/virtual_printer/receipt_renderer.h"
 #include "tools/virtual_printer/trace_format.h"
-
-#include <QGuiApplication>
 
 #include <algorithm>
 #include <cstdint>
@@ -20,7 +19,7 @@
 namespace {
 
 // A small limit, so that the cut-short path is taken often and each input stays quick.
-constexpr int kLimit = 1000;
+constexpr int kLimit = ReceiptRenderer::kMinMaxHeight;
 
 void Require(bool condition) {
     if (!condition) {
@@ -70,11 +69,8 @@ void CheckReceipt(const Receipt& receipt) {
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    static auto* application = new QGuiApplication(*argc, *argv); // lives as long as the run
-    (void)application;
+    // The glyphs need a QGuiApplication; it lives as long as the run.
+    static std::unique_ptr<QGuiApplication> application = MakeQuietGuiApplication(*argc, *argv);
     return 0;
 }
 

@@ -285,12 +285,12 @@ INSTANTIATE_TEST_SUITE_P(
                     HostileCase{"FeedsInsideText", Repeat("W" + Hex("1B 64 FF"), 20000)}),
     [](const auto& info) { return info.param.name; });
 
-// 2 MB of the chart's text: drawn in seconds in an optimised build (drawing each character
-// with a painter of its own took most of a minute). Unoptimised and sanitised builds are some
-// fifty times slower; there it is only required to finish.
+// 4 MB of the chart's text: drawn in a second or two in an optimised build (drawing each
+// character with a painter of its own managed about 200 KB/s). Unoptimised and sanitised builds are
+// some fifty times slower; there it is only required to finish.
 TEST(ReceiptRendererTest, RendersMegabytesInSeconds) {
 #ifdef NDEBUG
-    constexpr size_t kBytes = 2 << 20;
+    constexpr size_t kBytes = 4 << 20;
     constexpr double kSeconds = 10;
 #else
     constexpr size_t kBytes = 256 << 10;

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <sstream>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -89,8 +90,13 @@ TEST_P(BoundedMemoryTest, HostileStreamsFitTheLimit) {
     RecordProperty("peak_kB", std::to_string(peakKb));
     EXPECT_GE(CountLines(output, "# preview: "), std::max(GetParam().cuts, 1)) << printer.Errors();
     EXPECT_EQ(CountLines(output, "NOT written"), 0);
-    for (const auto& file : fs::directory_iterator(printer.PngDir())) {
-        EXPECT_GT(fs::file_size(file.path()), 0u) << file.path();
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("# preview: ", 0) == 0) { // every preview claimed is there
+            const std::string path = line.substr(11, line.find(".png") + 4 - 11);
+            ASSERT_TRUE(fs::exists(path)) << line;
+            EXPECT_GT(fs::file_size(path), 0u) << line;
+        }
     }
 }
 

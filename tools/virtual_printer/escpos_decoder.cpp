@@ -2,37 +2,59 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 
 namespace {
 
 constexpr int kAny = -1;
 
 struct Pattern {
-    std::vector<int> bytes; // kAny matches any byte
+    size_t length;
+    std::array<int, EscPosDecoder::kMaxCommand> bytes; // kAny matches any byte
     Kind kind;
 };
 
-const std::vector<Pattern>& Patterns() {
-    static const std::vector<Pattern> patterns{
-        {{0x1B, '@'}, Kind::Initialise},
-        {{0x1B, 'U', kAny}, Kind::Unidirectional},
-        {{0x1B, '3', kAny}, Kind::LineSpacing},
-        {{0x1B, 'd', kAny}, Kind::FeedLines},
-        {{0x1B, 'p', kAny, kAny, kAny}, Kind::DrawerPulse},
-        {{0x1B, '!', kAny}, Kind::PrintMode},
-        {{0x1D, 'V', 0}, Kind::Cut},
-        {{0x1D, 'V', 1}, Kind::Cut},
-        {{0x1D, 'V', '0'}, Kind::Cut},
-        {{0x1D, 'V', '1'}, Kind::Cut},
-        {{0x1D, 'V', 'A', kAny}, Kind::Cut},
-        {{0x1D, 'V', 'B', kAny}, Kind::Cut},
-        {{0x0A}, Kind::LineFeed},
-        {{0x0D}, Kind::CarriageReturn},
-        {{0x02, 0x03, 0x80}, Kind::VendorPrintH},
-        {{0x02, 0x04, 0x80, kAny, 0x1F, 0x1B, 0x1F, 0xF9, kAny}, Kind::VendorSetT},
-        {{0x1F, 0x1B, 0x1F, 0xFF, kAny}, Kind::VendorSetSmallT},
-    };
-    return patterns;
+// Grouped by their first byte (see Candidates()).
+constexpr Pattern kPatterns[] = {
+    {2, {0x1B, '@'}, Kind::Initialise},
+    {3, {0x1B, 'U', kAny}, Kind::Unidirectional},
+    {3, {0x1B, '3', kAny}, Kind::LineSpacing},
+    {3, {0x1B, 'd', kAny}, Kind::FeedLines},
+    {5, {0x1B, 'p', kAny, kAny, kAny}, Kind::DrawerPulse},
+    {3, {0x1B, '!', kAny}, Kind::PrintMode},
+    {3, {0x1D, 'V', 0}, Kind::Cut},
+    {3, {0x1D, 'V', 1}, Kind::Cut},
+    {3, {0x1D, 'V', '0'}, Kind::Cut},
+    {3, {0x1D, 'V', '1'}, Kind::Cut},
+    {4, {0x1D, 'V', 'A', kAny}, Kind::Cut},
+    {4, {0x1D, 'V', 'B', kAny}, Kind::Cut},
+    {1, {0x0A}, Kind::LineFeed},
+    {1, {0x0D}, Kind::CarriageReturn},
+    {3, {0x02, 0x03, 0x80}, Kind::VendorPrintH},
+    {9, {0x02, 0x04, 0x80, kAny, 0x1F, 0x1B, 0x1F, 0xF9, kAny}, Kind::VendorSetT},
+    {5, {0x1F, 0x1B, 0x1F, 0xFF, kAny}, Kind::VendorSetSmallT},
+};
+
+// The patterns that start with `first`: a few at most, so that a command is matched in a
+// handful of comparisons.
+std::span<const Pattern> Candidates(unsigned char first) {
+    const std::span<const Pattern> all(kPatterns);
+    switch (first) {
+    case 0x1B:
+        return all.subspan(0, 6);
+    case 0x1D:
+        return all.subspan(6, 6);
+    case 0x0A:
+        return all.subspan(12, 1);
+    case 0x0D:
+        return all.subspan(13, 1);
+    case 0x02:
+        return all.subspan(14, 2);
+    case 0x1F:
+        return all.subspan(16, 1);
+    default:
+        return {};
+    }
 }
 
 struct Match {
@@ -43,15 +65,16 @@ struct Match {
 // The command at the start of `data` (which starts with a control byte and holds at most
 // kMaxCommand bytes, or all there is).
 Match MatchCommand(std::string_view data) {
+    const auto first = static_cast<unsigned char>(data[0]);
     bool couldGrow = false;
-    for (const Pattern& pattern : Patterns()) {
-        size_t i = 0;
+    for (const Pattern& pattern : Candidates(first)) {
+        size_t i = 1;
         while (
-            i < pattern.bytes.size() && i < data.size() &&
+            i < pattern.length && i < data.size() &&
             (pattern.bytes[i] == kAny || pattern.bytes[i] == static_cast<unsigned char>(data[i]))) {
             ++i;
         }
-        if (i == pattern.bytes.size()) {
+        if (i == pattern.length) {
             return {i, pattern.kind};
         }
         couldGrow = couldGrow || i == data.size();
@@ -59,7 +82,6 @@ Match MatchCommand(std::string_view data) {
     if (couldGrow) {
         return {};
     }
-    const auto first = static_cast<unsigned char>(data[0]);
     // ESC and GS always carry a function byte; an unknown one is skipped with it.
     const bool withFunction = (first == 0x1B || first == 0x1D) && data.size() >= 2;
     return {withFunction ? 2u : 1u, Kind::Unknown};

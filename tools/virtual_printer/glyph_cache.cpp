@@ -41,11 +41,13 @@ Bitmap Draw(unsigned char code, int width, int height, bool bold) {
         painter.drawText(QRect(0, 0, kGlyphWidth, kGlyphHeight), Qt::AlignCenter,
                          CharacterOf(code));
     }
-    Bitmap bitmap{width, height, std::vector<uint8_t>(static_cast<size_t>(width * height))};
+    Bitmap bitmap{width, height, std::vector<uint64_t>(static_cast<size_t>(height))};
     for (int y = 0; y < height; ++y) {
         const uchar* line = image.constScanLine(y);
         for (int x = 0; x < width; ++x) {
-            bitmap.ink[static_cast<size_t>(y * width + x)] = line[x] < 128 ? 1 : 0;
+            if (line[x] < 128) {
+                bitmap.rows[static_cast<size_t>(y)] |= uint64_t{1} << (63 - x);
+            }
         }
     }
     return bitmap;

@@ -5,19 +5,23 @@
 #include <cstdint>
 #include <vector>
 
-// A character's dots: 1 where it has ink, row by row.
+// A character's dots, one row a word: the leftmost dot in the most significant bit, so a
+// bitmap is at most 64 dots wide.
 struct Bitmap {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> ink;
+    std::vector<uint64_t> rows;
 };
 
 // A strip of receipt paper as dots, kWidth wide, that grows downwards as it is printed on, up
-// to a fixed number of rows: it never holds more than kWidth * maxRows bytes. Dots outside the
-// strip (left, right, below the last row) are dropped.
+// to a fixed number of rows: it never holds more than kWidth / 8 * maxRows bytes. Dots outside
+// the strip (left, right, below the last row) are dropped. A row is kWords words, the leftmost
+// dot of each word in its most significant bit, so that a character is two word operations a
+// row and a row becomes an image line by swapping bytes.
 class Paper {
 public:
     static constexpr int kWidth = 640; // 80 mm at 203 dpi
+    static constexpr int kWords = kWidth / 64;
 
     explicit Paper(int maxRows);
     int MaxRows() const { return maxRows_; }
@@ -33,14 +37,17 @@ public:
     // Blank paper again; the memory is kept for the next receipt.
     void Clear();
     // Bytes held for the dots.
-    size_t Capacity() const { return dots_.capacity(); }
+    size_t Capacity() const { return words_.capacity() * sizeof(uint64_t); }
 
 private:
     // Makes rows [0, rows) exist; false if that is beyond MaxRows().
     bool Reach(int rows);
-    uint8_t* Row(int y) { return dots_.data() + static_cast<size_t>(y) * kWidth; }
+    uint64_t* Row(int y) { return words_.data() + static_cast<size_t>(y) * kWords; }
+    // Applies `change(word, mask)` to the words of row y over dots [x0, x1), where mask has the
+    // bits of those dots.
+    template <typename Change> void OverRange(int y, int x0, int x1, Change change);
 
-    std::vector<uint8_t> dots_;
+    std::vector<uint64_t> words_;
     int rows_ = 0;
     int maxRows_;
 };

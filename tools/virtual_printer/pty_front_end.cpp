@@ -39,6 +39,7 @@ public:
     void Run();
 
 private:
+    std::string OpenPort();
     bool WatchLineSettings();
     bool ReadOnce();
     void Drain();
@@ -70,21 +71,12 @@ std::string PseudoTerminal::Open() {
     if (std::string refused = LinkOwner::Check(options_.link); !refused.empty()) {
         return refused;
     }
-    char name[256];
-    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
-        return std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    if (std::string error = OpenPort(); !error.empty()) {
+        return error;
     }
-    name_ = name;
-    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    fcntl(slave_, F_SETFD, FD_CLOEXEC);
-    termios raw{};
-    tcgetattr(slave_, &raw);
-    cfmakeraw(&raw);
-    if (options_.holdXoff) {
-        raw.c_iflag |= IXON; // so that the XOFF below stops the port even before it is set up
-    }
-    tcsetattr(slave_, TCSANOW, &raw);
+    // The port's own settings are taken before the link exists: no program can have opened
+    // the port yet, so they are reported as what they are, not as settings a program made.
+    const bool known = WatchLineSettings();
     std::string note;
     if (std::string error = link_.Create(options_.link, name_, &note); !error.empty()) {
         return error;
@@ -97,9 +89,6 @@ std::string PseudoTerminal::Open() {
         // The line discipline acts on it a moment later; the port is announced after that.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // The port's own settings are taken before it is announced: no program can have opened
-    // it yet, so they are reported as what they are, not as settings a program made.
-    const bool known = WatchLineSettings();
     printer_.Note("port: " + name_);
     if (options_.trace && known) {
         printer_.Note("line settings before any program opened the port: " +
@@ -108,6 +97,26 @@ std::string PseudoTerminal::Open() {
     if (options_.trace) {
         printer_.Note(TraceHeader());
     }
+    return {};
+}
+
+// Opens the pseudo-terminal pair with a raw slave, as a printer's device would be.
+std::string PseudoTerminal::OpenPort() {
+    char name[256];
+    if (openpty(&master_, &slave_, name, nullptr, nullptr) != 0) {
+        return std::string("cannot open a pseudo-terminal: ") + std::strerror(errno);
+    }
+    name_ = name;
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    termios raw{};
+    tcgetattr(slave_, &raw);
+    cfmakeraw(&raw);
+    if (options_.holdXoff) {
+        raw.c_iflag |= IXON; // so that XOFF stops the port even before a program sets it up
+    }
+    tcsetattr(slave_, TCSANOW, &raw);
     return {};
 }
 
