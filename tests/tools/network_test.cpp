@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/sockios.h>
@@ -45,7 +46,17 @@ public:
     ~Client() { Close(); }
     bool Connected() const { return connected_; }
     int Fd() const { return fd_; }
-    bool Send(const Bytes& bytes) { return WriteAllTo(fd_, bytes); }
+    // Sends all of `bytes`; false if the printer went away (no SIGPIPE).
+    bool Send(const Bytes& bytes) {
+        for (size_t done = 0; done < bytes.size();) {
+            const ssize_t n = send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n <= 0 && errno != EINTR) {
+                return false;
+            }
+            done += n > 0 ? static_cast<size_t>(n) : 0;
+        }
+        return true;
+    }
     void Close() {
         if (fd_ >= 0) {
             close(fd_);
@@ -157,17 +168,24 @@ TEST(NetworkPrinterTest, AConnectionsEndEndsItsReceipt) {
     EXPECT_TRUE(fs::exists(fs::path(printer.PngDir()) / "job-002.png"));
 }
 
-TEST(NetworkPrinterTest, HangsUpEachConnectionAfterNBytes) {
-    VirtualPrinter printer(Network({"--hangup-after", "10"}));
+class HangupTest : public testing::TestWithParam<int> {};
+
+TEST_P(HangupTest, HangsUpEachConnectionAfterNBytes) {
+    const int n = GetParam();
+    VirtualPrinter printer(Network({"--hangup-after", std::to_string(n)}));
     for (int i = 0; i < 2; ++i) {
         Client client(printer.TcpPort());
-        ASSERT_TRUE(client.Send(Bytes(100, 'x')));
+        ASSERT_TRUE(client.Send(Bytes(100, 'x')) || n == 0);
         EXPECT_EQ(client.ReadByte(10s), -1) << "the printer did not hang up";
     }
     const std::string output = printer.Stop();
-    EXPECT_EQ(CountLines(output, "# connection hung up after 10 bytes"), 2) << output;
-    EXPECT_EQ(printer.Raw(), Bytes(20, 'x'));
+    EXPECT_EQ(CountLines(output, "# connection hung up after " + std::to_string(n) + " bytes"), 2)
+        << output;
+    EXPECT_EQ(printer.Raw(), Bytes(2 * static_cast<size_t>(n), 'x'));
 }
+
+INSTANTIATE_TEST_SUITE_P(Bytes, HangupTest, testing::Values(0, 10),
+                         [](const auto& info) { return std::to_string(info.param); });
 
 TEST(NetworkPrinterTest, TalksBackWhileReceiving) {
     VirtualPrinter printer(Network({"--talk-back"}));

@@ -90,6 +90,10 @@ void Connection::TalkBack() {
 void Connection::Serve() {
     bool pending = false;
     while (!StopRequested() && end_.empty()) {
+        if (options_.hangupAfter >= 0 && received_ >= options_.hangupAfter) {
+            end_ = "hung up after " + std::to_string(received_) + " bytes";
+            break;
+        }
         if (options_.holdXoff) {
             // Takes nothing: the sender's data waits in the buffers until the sender gives up.
             if (Wait(POLLRDHUP)) {
@@ -103,9 +107,6 @@ void Connection::Serve() {
         } else if (read == Read::Nothing && pending && Clock::now() - lastByte_ >= kIdleFlush) {
             printer_.Pause();
             pending = false;
-        }
-        if (options_.hangupAfter >= 0 && received_ >= options_.hangupAfter) {
-            end_ = "hung up after " + std::to_string(received_) + " bytes";
         }
     }
     if (StopRequested() && end_.empty() && !options_.holdXoff) {
