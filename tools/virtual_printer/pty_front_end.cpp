@@ -203,7 +203,8 @@ void PseudoTerminal::Drain() {
     if (StopSignal() != 0) {
         printer_.Note(std::string("stopping on ") + SignalName(StopSignal()));
     }
-    // Bounded in time: a sender that goes on writing must not keep the printer from stopping.
+    // Bounded in bytes and time: a sender that goes on writing must not keep the printer from
+    // stopping.
     const auto end = Clock::now() + kDrainTime;
     const long long most = received_ + kDrainBytes;
     while (Clock::now() < end && received_ < most && ReadOnce()) {
