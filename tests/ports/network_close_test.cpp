@@ -158,6 +158,10 @@ TEST(NetworkResetTest, ResetBeforeTheEndFailsTheClose) {
 
 enum class LetGo { Destroyed, Replaced };
 
+void PrintTo(LetGo way, std::ostream* out) {
+    *out << (way == LetGo::Destroyed ? "destroyed" : "replaced by another channel");
+}
+
 class NetworkReleaseTest : public testing::TestWithParam<LetGo> {};
 
 // After a failure the channel is let go without Close(): the printer still gets every byte

@@ -2,9 +2,12 @@
 #include "tests/support/fake_operator.h"
 #include "tools/virtual_printer/cp437.h"
 #include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/trace_format.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <iconv.h>
 
 namespace {
@@ -20,6 +23,7 @@ std::vector<std::string> TraceOf(const Bytes& stream) {
 struct CommandCase {
     std::string hex;
     std::string line; // the trace line after the offset and the hex column
+    friend void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.hex; }
 };
 
 class TraceLineTest : public testing::TestWithParam<CommandCase> {};
@@ -27,8 +31,8 @@ class TraceLineTest : public testing::TestWithParam<CommandCase> {};
 TEST_P(TraceLineTest, OneCommandOneLine) {
     const std::vector<std::string> lines = TraceOf(Hex(GetParam().hex));
     ASSERT_EQ(lines.size(), 1u) << GetParam().hex;
-    EXPECT_EQ(lines[0].substr(0, 8 + GetParam().hex.size()), "000000  " + GetParam().hex);
-    EXPECT_EQ(lines[0].substr(50), GetParam().line);
+    EXPECT_EQ(lines[0].substr(0, 10 + GetParam().hex.size()), "00000000  " + GetParam().hex);
+    EXPECT_EQ(lines[0].substr(52), GetParam().line);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::string> Mnemonics(const Bytes& stream) {
     std::vector<std::string> mnemonics;
     for (const std::string& line : TraceOf(stream)) {
-        std::string mnemonic = line.substr(50, 14);
+        std::string mnemonic = line.substr(52, 14);
         mnemonic.erase(mnemonic.find_last_not_of(' ') + 1);
         mnemonics.push_back(mnemonic);
     }
@@ -78,6 +82,7 @@ struct StreamCase {
     std::string name;
     void (CommandSet::*action)();
     std::vector<std::string> mnemonics;
+    friend void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ActionTraceTest : public testing::TestWithParam<StreamCase> {};
@@ -133,7 +138,148 @@ TEST(DecoderTest, PiecesOfAnySizeGiveTheSameEvents) {
         byByte.push_back(TraceLine(event));
     }
     EXPECT_EQ(byByte, whole);
-    EXPECT_EQ(whole.at(3).substr(0, 8), "000008  ") << "offsets count the whole stream";
+    EXPECT_EQ(whole.at(3).substr(0, 10), "00000008  ") << "offsets count the whole stream";
+}
+
+// Whole-stream events, as trace lines, of `stream` fed in pieces of `piece` bytes.
+std::vector<std::string> TraceInPieces(const Bytes& stream, size_t piece) {
+    EscPosDecoder decoder;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < stream.size(); at += piece) {
+        for (const Event& event : decoder.Feed(std::string_view(stream).substr(at, piece))) {
+            lines.push_back(TraceLine(event));
+        }
+    }
+    for (const Event& event : decoder.Finish()) {
+        lines.push_back(TraceLine(event));
+    }
+    return lines;
+}
+
+Bytes NoiseStream() {
+    Bytes noise;
+    unsigned state = 12345;
+    for (int i = 0; i < 5000; ++i) {
+        state = state * 1103515245u + 12345u;
+        // Mostly the bytes that start and continue commands, so that prefixes break often.
+        const char pick[] = {0x1B, 0x1D, 0x02, 0x1F, 0x04, (char)0x80, 'V', 'A', '!', 0x0A, 'x'};
+        noise += pick[(state >> 16) % sizeof pick];
+    }
+    return noise;
+}
+
+struct PieceCase {
+    std::string name;
+    Bytes stream;
+    friend void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PiecesTest : public testing::TestWithParam<PieceCase> {};
+
+// Bytes held for a command that turns out not to be one are decoded afresh, exactly as if the
+// stream had come in one piece.
+TEST_P(PiecesTest, AnyPieceSizeGivesTheWholeStreamsEvents) {
+    const std::vector<std::string> whole = TraceOf(GetParam().stream);
+    for (size_t piece : {1, 2, 3, 5, 7, 4096}) {
+        EXPECT_EQ(TraceInPieces(GetParam().stream, piece), whole) << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, PiecesTest,
+    testing::Values(PieceCase{"SetTPrefixBroken", Hex("02 04 80 05 1F 00 41 42")},
+                    PieceCase{"SmallTPrefixBroken", Hex("1F 1B 1F 00 1B 40")},
+                    PieceCase{"CutPrefixBroken", Hex("1D 56 5A 0A")},
+                    PieceCase{"PrintHPrefixThenText", Hex("02 03 41 42 02 03 80")},
+                    PieceCase{"Noise", NoiseStream()}),
+    [](const auto& info) { return info.param.name; });
+
+struct PauseCase {
+    std::string name;
+    std::string before, after; // hex, with a pause between them
+    std::vector<std::string> mnemonics;
+    friend void PrintTo(const PauseCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PauseTest : public testing::TestWithParam<PauseCase> {};
+
+// A pause gives out what is complete; a command it interrupts waits for its remaining bytes.
+TEST_P(PauseTest, APauseFlushesOnlyWhatIsComplete) {
+    EscPosDecoder decoder;
+    std::vector<std::string> mnemonics;
+    const auto collect = [&](const std::vector<Event>& events) {
+        for (const Event& event : events) {
+            mnemonics.push_back(DescribeEvent(event).mnemonic);
+        }
+    };
+    collect(decoder.Feed(Hex(GetParam().before)));
+    collect(decoder.Flush());
+    collect(decoder.Feed(Hex(GetParam().after)));
+    collect(decoder.Finish());
+    EXPECT_EQ(mnemonics, GetParam().mnemonics);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PauseTest,
+    testing::Values(PauseCase{"AfterEsc", "1B", "21 30 41 42", {"ESC ! 48", "text"}},
+                    PauseCase{"InsideCut", "1D 56 41", "10", {"GS V 65 16"}},
+                    PauseCase{"InsideSetT", "02 04 80 05", "1F 1B 1F F9 FF", {"vendor"}},
+                    PauseCase{"EndsATextRun", "41 42", "43 0A", {"text", "text", "LF"}},
+                    PauseCase{"StreamEndsInsideACommand", "1B 70", "00", {"truncated"}}),
+    [](const auto& info) { return info.param.name; });
+
+// 32 MB of text in 4 KB pieces, as a sender that never sends a line feed: the decoder holds
+// at most one text run, gives out runs of at most kMaxTextRun bytes, and takes time linear in
+// the stream (a decoder that rescans what it holds needs minutes here).
+TEST(DecoderTest, EndlessTextIsGivenOutInBoundedRuns) {
+    const Bytes piece(4096, 'A');
+    EscPosDecoder decoder;
+    std::vector<Event> events;
+    size_t total = 0;
+    size_t longest = 0;
+    size_t heldMost = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 8192; ++i) {
+        events.clear();
+        decoder.Feed(piece, events);
+        for (const Event& event : events) {
+            total += event.bytes.size();
+            longest = std::max(longest, event.bytes.size());
+        }
+        heldMost = std::max(heldMost, decoder.PendingSize());
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LE(heldMost, EscPosDecoder::kMaxTextRun);
+    EXPECT_EQ(longest, EscPosDecoder::kMaxTextRun);
+    EXPECT_EQ(total + decoder.PendingSize(), 8192u * 4096u);
+    EXPECT_LT(seconds, 30.0) << "32 MB took " << seconds << " s";
+    RecordProperty("seconds_for_32MB", std::to_string(seconds));
+}
+
+TEST(TraceLineTest, LongTextRunsAreShortenedWithTheirLength) {
+    const std::vector<std::string> lines = TraceOf(Bytes(300, 'x') + Bytes(128, '\xB0'));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("\"" + std::string(kShownText, 'x') + "\"\u2026 (428 chars)"),
+              std::string::npos)
+        << lines[0];
+}
+
+// No trace line of any stream the program sends, or of noise, is much longer than a terminal.
+TEST(TraceLineTest, NoLineIsLongerThan140Characters) {
+    const Bytes stream = StreamOf(&CommandSet::PrintCodePage) + StreamOf(&CommandSet::SetT) +
+                         NoiseStream() + Bytes(5000, '\xDB');
+    for (const std::string& line : TraceOf(stream)) {
+        // Characters, not bytes: code page 437 characters take up to 3 bytes in UTF-8.
+        const auto characters =
+            std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        EXPECT_LE(characters, 140) << line;
+    }
+}
+
+TEST(TraceLineTest, OffsetsAreHexAsTheHeaderSays) {
+    EXPECT_EQ(TraceLine(Event{0x1A2B3C, "\n", Kind::LineFeed}).substr(0, 12), "001A2B3C  0A");
+    EXPECT_NE(TraceHeader().find("offset in the stream (hex)"), std::string::npos);
 }
 
 // The code page table against the C library's own converter.

@@ -3,22 +3,31 @@
 #include "tools/virtual_printer/receipt_renderer.h"
 
 #include <QColor>
+#include <chrono>
 #include <gtest/gtest.h>
 
 namespace {
 
-QImage Render(const Bytes& stream, bool expectCut) {
-    ReceiptRenderer renderer;
+// The receipts of a stream: one per cut, then what is left unfinished.
+std::vector<Receipt> Receipts(const Bytes& stream, int maxHeight = 10000) {
+    ReceiptRenderer renderer(maxHeight);
+    std::vector<Receipt> receipts;
     for (const Event& event : DecodeStream(stream)) {
-        renderer.Apply(event);
+        if (std::optional<Receipt> receipt = renderer.Apply(event)) {
+            receipts.push_back(std::move(*receipt));
+        }
     }
-    std::vector<QImage> jobs = renderer.TakeFinishedJobs();
-    if (expectCut) {
-        EXPECT_EQ(jobs.size(), 1u);
-        return jobs.empty() ? QImage() : jobs.front();
+    if (std::optional<Receipt> unfinished = renderer.TakeUnfinished()) {
+        receipts.push_back(std::move(*unfinished));
     }
-    EXPECT_TRUE(jobs.empty());
-    return renderer.TakeUnfinishedJob().value_or(QImage());
+    return receipts;
+}
+
+// The one receipt of a stream.
+QImage Render(const Bytes& stream) {
+    std::vector<Receipt> receipts = Receipts(stream);
+    EXPECT_EQ(receipts.size(), 1u);
+    return receipts.empty() ? QImage() : receipts[0].image;
 }
 
 bool Ink(const QImage& image, int x, int y) {
@@ -63,8 +72,8 @@ std::vector<Band> Bands(const QImage& image) {
 }
 
 TEST(ReceiptRendererTest, TestPrintShowsSixLinesOfEqualWidth) {
-    const QImage image = Render(StreamOf(&CommandSet::PrintTestPage), false);
-    ASSERT_EQ(image.width(), 576);
+    const QImage image = Render(StreamOf(&CommandSet::PrintTestPage));
+    ASSERT_EQ(image.width(), 640);
     const std::vector<Band> bands = Bands(image);
     ASSERT_EQ(bands.size(), 6u);
     for (const Band& band : bands) {
@@ -80,7 +89,7 @@ TEST(ReceiptRendererTest, FontsAndDoubledModesHaveTheirRelativeSizes) {
     std::map<int, Band> ink;
     for (int mode : {0x00, 0x30, 0x01, 0x31}) {
         const Bytes stream = Bytes{0x1B, '!', static_cast<char>(mode)} + "HHHH\n";
-        const std::vector<Band> bands = Bands(Render(stream, false));
+        const std::vector<Band> bands = Bands(Render(stream));
         ASSERT_EQ(bands.size(), 1u) << mode;
         ink[mode] = bands[0];
     }
@@ -94,8 +103,8 @@ TEST(ReceiptRendererTest, FontsAndDoubledModesHaveTheirRelativeSizes) {
 }
 
 TEST(ReceiptRendererTest, ChartIsOneJobEndingInADashedCut) {
-    const QImage image = Render(StreamOf(&CommandSet::PrintCodePage), true);
-    ASSERT_EQ(image.width(), 576);
+    const QImage image = Render(StreamOf(&CommandSet::PrintCodePage));
+    ASSERT_EQ(image.width(), 640);
     // 128 codes a run: 3 lines of font A, 6 doubled, 2 of font B, 4 doubled.
     EXPECT_GE(image.height(), 3 * 24 + 6 * 48 + 2 * 17 + 4 * 34);
     int lastInkRow = image.height() - 1;
@@ -110,9 +119,197 @@ TEST(ReceiptRendererTest, ChartIsOneJobEndingInADashedCut) {
 }
 
 TEST(ReceiptRendererTest, DrawerPulseLeavesAMarker) {
-    const QImage image = Render(StreamOf(&CommandSet::PulseDrawer), false);
+    const QImage image = Render(StreamOf(&CommandSet::PulseDrawer));
     EXPECT_FALSE(image.isNull());
     EXPECT_EQ(Bands(image).size(), 1u);
+}
+
+constexpr int kLeftEdge = ReceiptRenderer::kMargin;
+constexpr int kRightEdge = ReceiptRenderer::kMargin + ReceiptRenderer::kPrintWidth;
+
+bool InkIn(const QImage& image, int y, int x0, int x1) {
+    for (int x = x0; x < x1; ++x) {
+        if (Ink(image, x, y)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The chart's lines are as long as a line can be; the printer still leaves its margins.
+TEST(ReceiptRendererTest, PrintStaysBetweenTheMargins) {
+    const QImage image = Render(StreamOf(&CommandSet::PrintCodePage));
+    const std::vector<Band> bands = Bands(image);
+    ASSERT_GT(bands.size(), 2u);
+    for (size_t i = 0; i + 1 < bands.size(); ++i) { // the last band is the cut
+        EXPECT_GE(bands[i].left, kLeftEdge) << "band " << i;
+        EXPECT_LT(bands[i].right, kRightEdge) << "band " << i;
+    }
+    EXPECT_GT(bands[0].right, kRightEdge - 24) << "a full line reaches the right margin";
+}
+
+struct CutCase {
+    std::string name;
+    std::string hex;
+    bool partial;
+    friend void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CutDrawingTest : public testing::TestWithParam<CutCase> {};
+
+// The cut is the receipt's last ink: dashes from edge to edge, with a bridge left uncut in the
+// middle for a partial cut.
+TEST_P(CutDrawingTest, FullAndPartialCutsLookDifferent) {
+    const QImage image = Render("X\n" + Hex(GetParam().hex));
+    int row = image.height() - 1;
+    while (row > 0 && !RowHasInk(image, row)) {
+        --row;
+    }
+    const int middle = image.width() / 2;
+    EXPECT_TRUE(InkIn(image, row, 0, 24)) << "the cut reaches the left edge";
+    EXPECT_TRUE(InkIn(image, row, image.width() - 24, image.width()));
+    EXPECT_TRUE(InkIn(image, row, 40, middle - 40));
+    EXPECT_TRUE(InkIn(image, row, middle + 40, image.width() - 40));
+    EXPECT_EQ(InkIn(image, row, middle - 24, middle + 24), !GetParam().partial);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutDrawingTest,
+                         testing::Values(CutCase{"Full0", "1D 56 00", false},
+                                         CutCase{"FullAscii0", "1D 56 30", false},
+                                         CutCase{"FullFeedA", "1D 56 41 10", false},
+                                         CutCase{"Partial1", "1D 56 01", true},
+                                         CutCase{"PartialAscii1", "1D 56 31", true},
+                                         CutCase{"PartialFeedB", "1D 56 42 18", true}),
+                         [](const auto& info) { return info.param.name; });
+
+struct MarkCase {
+    std::string name;
+    std::string hex;
+    std::string label;
+    friend void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class MarkTest : public testing::TestWithParam<MarkCase> {};
+
+// A command that prints nothing leaves a mark across the print area, labelled with what it is
+// and its bytes.
+TEST_P(MarkTest, CommandsThatPrintNothingLeaveALabelledMark) {
+    const Bytes stream = Hex(GetParam().hex);
+    EXPECT_EQ(ReceiptRenderer::MarkLabel(DecodeStream(stream).at(0)), GetParam().label);
+    const QImage image = Render(stream);
+    const std::vector<Band> bands = Bands(image);
+    ASSERT_EQ(bands.size(), 1u);
+    EXPECT_LE(bands[0].left, kLeftEdge + 4);
+    EXPECT_GE(bands[0].right, kRightEdge - 5);
+    EXPECT_GE(bands[0].left, kLeftEdge);
+    EXPECT_LT(bands[0].right, kRightEdge);
+    // The label is drawn: the mark differs from a mark with another label.
+    const QImage other = Render(Hex("1B 70 00 19 19"));
+    EXPECT_NE(image.copy(0, 0, 640, std::min(image.height(), other.height())),
+              other.copy(0, 0, 640, std::min(image.height(), other.height())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Marks, MarkTest,
+    testing::Values(MarkCase{"PrintH", "02 03 80", "vendor Print H: 02 03 80"},
+                    MarkCase{"SetT", "02 04 80 0F 1F 1B 1F F9 FF",
+                             "vendor Set T = 0F, additional byte FF: 02 04 80 0F 1F 1B 1F F9 FF"},
+                    MarkCase{"SetSmallT", "1F 1B 1F FF 13", "vendor Set t = 13: 1F 1B 1F FF 13"},
+                    MarkCase{"Unknown", "1B 45", "unknown command: 1B 45"},
+                    MarkCase{"Truncated", "1B 70 00", "command cut short: 1B 70 00"}),
+    [](const auto& info) { return info.param.name; });
+
+// The 161 bytes that once took 16.7 GB: a receipt three million dots long.
+Bytes EndlessFeeds() {
+    Bytes stream = Hex("1B 33 FF") + "A\n";
+    for (int i = 0; i < 50; ++i) {
+        stream += Hex("1B 64 FF");
+    }
+    return stream + "B\n" + Hex("1D 56 41 00");
+}
+
+TEST(ReceiptRendererTest, AReceiptLongerThanTheLimitIsCutShortWithAMark) {
+    const std::vector<Receipt> receipts = Receipts(EndlessFeeds(), 2000);
+    ASSERT_EQ(receipts.size(), 1u);
+    const Receipt& receipt = receipts[0];
+    EXPECT_TRUE(receipt.cutShort);
+    EXPECT_EQ(receipt.image.height(), 2000);
+    EXPECT_EQ(receipt.lengthDots, 255LL + 50 * 255 * 255 + 255 + 8);
+    EXPECT_FALSE(Bands(receipt.image).empty()) << "the A";
+    bool markInk = false;
+    for (int y = 2000 - 40; y < 2000; ++y) {
+        markInk = markInk || RowHasInk(receipt.image, y);
+    }
+    EXPECT_TRUE(markInk) << "no mark where the preview is cut short";
+}
+
+struct HostileCase {
+    std::string name;
+    Bytes stream;
+    friend void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class BoundedRendererTest : public testing::TestWithParam<HostileCase> {};
+
+// Whatever arrives, the renderer holds no more than its paper's limit.
+TEST_P(BoundedRendererTest, MemoryStaysWithinThePaper) {
+    constexpr int kLimit = 3000;
+    ReceiptRenderer renderer(kLimit);
+    int receipts = 0;
+    for (const Event& event : DecodeStream(GetParam().stream)) {
+        if (std::optional<Receipt> receipt = renderer.Apply(event)) {
+            EXPECT_LE(receipt->image.height(), kLimit);
+            ++receipts;
+        }
+        ASSERT_LE(renderer.MemoryBytes(), size_t{640} * kLimit);
+    }
+    const std::optional<Receipt> rest = renderer.TakeUnfinished();
+    ASSERT_TRUE(rest || receipts > 0);
+    EXPECT_LE(rest ? rest->image.height() : 0, kLimit);
+}
+
+Bytes Repeat(const Bytes& part, size_t times) {
+    Bytes stream;
+    for (size_t i = 0; i < times; ++i) {
+        stream += part;
+    }
+    return stream;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, BoundedRendererTest,
+    testing::Values(HostileCase{"Feeds", Repeat(EndlessFeeds(), 20)},
+                    HostileCase{"LineSpacing", Hex("1B 33 FF") + Repeat("X\n", 100000)},
+                    HostileCase{"TextWithoutLineFeed", Hex("1B 21 31") + Bytes(1 << 20, 'W')},
+                    HostileCase{"Marks", Repeat(Hex("02 03 80 07"), 20000)},
+                    HostileCase{"FeedsInsideText", Repeat("W" + Hex("1B 64 FF"), 20000)}),
+    [](const auto& info) { return info.param.name; });
+
+// 4 MB of the chart's text: drawn in a second or two in an optimised build (drawing each
+// character with a painter of its own managed about 200 KB/s). Unoptimised and sanitised builds are
+// some fifty times slower; there it is only required to finish.
+TEST(ReceiptRendererTest, RendersMegabytesInSeconds) {
+#ifdef NDEBUG
+    constexpr size_t kBytes = 4 << 20;
+    constexpr double kSeconds = 10;
+#else
+    constexpr size_t kBytes = 256 << 10;
+    constexpr double kSeconds = 100;
+#endif
+    const Bytes chart = StreamOf(&CommandSet::PrintCodePage);
+    const Bytes stream = Repeat(chart, kBytes / chart.size());
+    const std::vector<Event> events = DecodeStream(stream);
+    ReceiptRenderer renderer;
+    const auto start = std::chrono::steady_clock::now();
+    int receipts = 0;
+    for (const Event& event : events) {
+        receipts += renderer.Apply(event).has_value();
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(receipts, static_cast<int>(stream.size() / chart.size()));
+    EXPECT_LT(seconds, kSeconds);
+    RecordProperty("MB_per_second", std::to_string(stream.size() / seconds / 1e6));
 }
 
 } // namespace

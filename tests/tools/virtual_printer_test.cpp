@@ -1,134 +1,26 @@
 // virtual-printer as a child process at the far end, printer-test's own code driving the send.
 #include "commands/errors.h"
 #include "tests/support/port_fixture.h"
+#include "tests/tools/printer_fixture.h"
+#include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/trace_format.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
+#include <cstdlib>
+#include <fcntl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-extern char** environ;
-
 namespace {
-
-class VirtualPrinter {
-public:
-    explicit VirtualPrinter(std::vector<std::string> args) {
-        dir_ = fs::temp_directory_path() /
-               ("vp-test-" + std::to_string(getpid()) + "-" + std::to_string(counter_++));
-        fs::create_directories(dir_);
-        link_ = (dir_ / "printer").string();
-        for (size_t i = 1; i < args.size(); ++i) {
-            if (args[i - 1] == "--png" && args[i].empty()) {
-                args[i] = PngDir(); // "--png" "" stands for this printer's own folder
-            }
-        }
-        args.insert(args.begin(), {VIRTUAL_PRINTER_PATH, "--link", link_, "--raw", RawPath()});
-        int out[2];
-        if (pipe(out) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
-            throw std::runtime_error("cannot start virtual-printer");
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        out_ = out[0];
-        ReadUntil('\n', 5000ms); // the slave's path: the port is ready
-    }
-    ~VirtualPrinter() {
-        if (pid_ > 0) {
-            Stop();
-        }
-        close(out_);
-        std::error_code ignored;
-        fs::remove_all(dir_, ignored);
-    }
-
-    const std::string& Link() const { return link_; }
-    std::string RawPath() const { return (dir_ / "raw.bin").string(); }
-    std::string PngDir() const { return (dir_ / "png").string(); }
-    Bytes Raw() const {
-        std::ifstream in(RawPath(), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
-
-    // Ends it with SIGTERM and returns everything it printed.
-    std::string Stop() {
-        std::this_thread::sleep_for(400ms); // let it read and trace what is in flight
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        ReadUntil('\0', 1000ms);
-        return output_;
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        ReadUntil('\0', 1000ms);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& Output() const { return output_; }
-    int exitStatus = -1;
-
-private:
-    void ReadUntil(char end, std::chrono::milliseconds wait) {
-        char buffer[4096];
-        for (;;) {
-            pollfd entry{out_, POLLIN, 0};
-            if (poll(&entry, 1, static_cast<int>(wait.count())) <= 0) {
-                return;
-            }
-            const ssize_t n = read(out_, buffer, sizeof buffer);
-            if (n <= 0) {
-                return;
-            }
-            output_.append(buffer, static_cast<size_t>(n));
-            if (end != '\0' && output_.find(end) != std::string::npos) {
-                return;
-            }
-        }
-    }
-
-    static inline int counter_ = 0;
-    fs::path dir_;
-    std::string link_;
-    pid_t pid_ = -1;
-    int out_ = -1;
-    std::string output_;
-};
-
-int CountLines(const std::string& text, const std::string& needle) {
-    int count = 0;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        count += line.find(needle) != std::string::npos;
-    }
-    return count;
-}
 
 TEST(VirtualPrinterTest, TracesTheTestPrintAndTheChart) {
     VirtualPrinter printer({"--trace", "--png", ""});
+    EXPECT_EQ(printer.Port().rfind("/dev/pts/", 0), 0u) << printer.Output();
     PortRig rig;
     rig.Use("COM1", printer.Link());
     rig.actions.PrintTestPage();
@@ -139,16 +31,22 @@ TEST(VirtualPrinterTest, TracesTheTestPrintAndTheChart) {
 
     const std::string fortyH = "\"" + std::string(40, 'H') + "\" (40 chars)";
     EXPECT_EQ(CountLines(trace, fortyH), 6) << trace;
-    EXPECT_EQ(CountLines(trace, "(128 chars)"), 4);
+    EXPECT_EQ(CountLines(trace, "\u2026 (128 chars)"), 4) << "the chart's runs are shortened";
     EXPECT_EQ(CountLines(trace, "print mode: font A"), 2);
     EXPECT_EQ(CountLines(trace, "print mode: font B"), 2);
     EXPECT_EQ(CountLines(trace, "double height, double width"), 2);
     EXPECT_EQ(CountLines(trace, "GS V 65 72      feed to the cutter plus 72 dots, full cut"), 1);
-    EXPECT_EQ(CountLines(trace, "# line settings: 19200 baud, 8 data bits, no parity, 1 stop bit, "
-                                "XON/XOFF output on, input on"),
-              1);
-    EXPECT_LT(trace.find("# line settings: 19200"), trace.find(fortyH))
+    EXPECT_EQ(CountLines(trace, "# " + TraceHeader()), 1);
+    // The port's own settings come first, as what they are; the program's settings follow.
+    const size_t before = trace.find("# line settings before any program opened the port: ");
+    const size_t changed = trace.find("# line settings changed: 19200 baud, 8 data bits, no "
+                                      "parity, 1 stop bit, XON/XOFF output on, input on");
+    EXPECT_NE(before, std::string::npos) << trace;
+    EXPECT_NE(changed, std::string::npos);
+    EXPECT_LT(before, changed);
+    EXPECT_LT(changed, trace.find(fortyH))
         << "the settings were reported after the bytes sent under them";
+    EXPECT_EQ(CountLines(trace, "# line settings"), 2);
     EXPECT_EQ(printer.Raw().size(), 259u + 540u);
 }
 
@@ -169,13 +67,16 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     PortRig rig;
     rig.Use("COM2", printer.Link());
     rig.actions.PrintTestPage();
-    rig.actions.CutPaper();      // ends the first job
-    rig.actions.PrintCodePage(); // a job of its own, ended by its cut
-    printer.Stop();
+    rig.actions.CutPaper(); // ends the first job
+    rig.actions.PrintCodePage();  // a job of its own, ended by its cut
+    EXPECT_NE(printer.Process().WaitForLine("# preview: " + printer.PngDir() + "/job-002", 20s),
+              "");
+    const std::string output = printer.Stop();
     const fs::path png = printer.PngDir();
-    EXPECT_TRUE(fs::exists(png / "job-001.png"));
-    EXPECT_TRUE(fs::exists(png / "job-002.png"));
+    EXPECT_GT(fs::file_size(png / "job-001.png"), 100u);
+    EXPECT_GT(fs::file_size(png / "job-002.png"), 100u);
     EXPECT_FALSE(fs::exists(png / "job-003.png"));
+    EXPECT_EQ(CountLines(output, "# preview: "), 2) << output;
 }
 
 TEST(VirtualPrinterTest, HoldXoffMakesTheSendTimeOut) {
@@ -198,11 +99,83 @@ TEST(VirtualPrinterTest, HangsUpAfterNBytes) {
     VirtualPrinter printer({"--hangup-after", "100"});
     PortRig rig;
     rig.Use("COM1", printer.Link());
-    rig.actions.PrintTestPage(); // fits in the port's queue; the printer goes away at byte 100
+    try {
+        rig.actions.PrintTestPage(); // the printer goes away at byte 100
+    } catch (const SerialPortError&) {
+        // The program writes the test print in pieces; a piece after the hang-up fails.
+    }
     EXPECT_EQ(printer.Wait(), 0);
     EXPECT_EQ(printer.Raw().size(), 100u);
     EXPECT_FALSE(fs::exists(printer.Link()));
     EXPECT_THROW(rig.actions.CutPaper(), SerialPortError) << "the printer is gone";
+}
+
+// --talk-back: the port carries a status byte back while the program sends.
+TEST(VirtualPrinterTest, TalksBackWhileReceiving) {
+    VirtualPrinter printer({"--talk-back"});
+    const int port = open(printer.Link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(port, 0);
+    ASSERT_TRUE(WriteAllTo(port, "Hello\n"));
+    char status = 0;
+    ssize_t n = -1;
+    for (int i = 0; i < 250 && n <= 0; ++i) {
+        std::this_thread::sleep_for(20ms);
+        n = read(port, &status, 1);
+    }
+    close(port);
+    printer.Stop();
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(status, 0x12);
+}
+
+struct SplitCase {
+    std::string name;
+    std::string before, after; // hex, sent with a pause of 400 ms between them
+    std::string expected;      // a trace line fragment
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class PortPauseTest : public testing::TestWithParam<SplitCase> {};
+
+// A pause longer than the printer's idle time inside a command: the command is traced whole
+// once its last byte arrives, never as "truncated" plus stray text.
+TEST_P(PortPauseTest, APauseInsideACommandDoesNotSplitIt) {
+    VirtualPrinter printer({"--trace", "--png", ""});
+    const int port = OpenPort(printer.Link());
+    ASSERT_TRUE(WriteAllTo(port, Hex(GetParam().before)));
+    std::this_thread::sleep_for(400ms);
+    ASSERT_TRUE(WriteAllTo(port, Hex(GetParam().after)));
+    close(port);
+    const std::string trace = printer.Stop();
+    EXPECT_EQ(CountLines(trace, GetParam().expected), 1) << trace;
+    EXPECT_EQ(CountLines(trace, "truncated"), 0);
+    EXPECT_EQ(CountLines(trace, "unknown"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pauses, PortPauseTest,
+    testing::Values(SplitCase{"PrintMode", "1B", "21 30 41 42 0A", "ESC ! 48 "},
+                    SplitCase{"Cut", "41 0A 1D 56 41", "10", "full cut"},
+                    SplitCase{"SetT", "02 04 80 05 1F", "1B 1F F9 FF", "Set T = 05"}),
+    [](const auto& info) { return info.param.name; });
+
+// The Qt set-up makes no noise on standard error, even where XDG_RUNTIME_DIR is not set.
+TEST(VirtualPrinterTest, NoWarningsOnANormalRun) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = runtime ? runtime : "";
+    unsetenv("XDG_RUNTIME_DIR");
+    VirtualPrinter printer({"--trace", "--png", ""});
+    if (!saved.empty()) {
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    }
+    PortRig rig;
+    rig.Use("COM1", printer.Link());
+    rig.actions.PrintTestPage();
+    rig.actions.CutPaper();
+    printer.Stop();
+    EXPECT_EQ(printer.exitStatus, 0);
+    EXPECT_EQ(printer.Errors(), "");
+    EXPECT_TRUE(fs::exists(fs::path(printer.PngDir()) / "job-001.png"));
 }
 
 } // namespace

@@ -33,23 +33,45 @@ struct Event {
 };
 
 // Splits a byte stream into printer commands and text runs. Bytes may arrive in pieces of any
-// size; an event is given out once it is complete (a text run once a non-text byte follows it).
+// size and the events are the same whatever the pieces: a command once its last byte is in, a
+// text run once a non-text byte follows it. A text run longer than kMaxTextRun is given out in
+// runs of kMaxTextRun bytes, so the decoder never holds more than that (plus one command).
+// Each byte is looked at a bounded number of times: decoding takes time linear in the stream.
 class EscPosDecoder {
 public:
+    static constexpr size_t kMaxTextRun = 4096;
+    static constexpr size_t kMaxCommand = 9; // the longest command, Set T
+
+    // Appends the events completed by `data` to `events`.
+    void Feed(std::string_view data, std::vector<Event>& events);
     std::vector<Event> Feed(std::string_view data);
-    // The end of the stream: a pending text run, and a command cut short as Truncated.
+    // A pause in the stream: gives out a pending text run. A command cut short stays pending,
+    // waiting for the rest of its bytes.
+    std::vector<Event> Flush();
+    // The end of the stream: a pending text run, and a command cut short as Truncated. The
+    // decoder then starts a new stream at offset 0.
     std::vector<Event> Finish();
-    bool HasPending() const { return !pending_.empty(); }
+    // Bytes held back: an unfinished text run or command.
+    size_t PendingSize() const { return pending_.size(); }
+    bool PendingCommand() const { return !pending_.empty() && !pendingIsText_; }
 
 private:
-    std::vector<Event> Decode(bool atEnd);
+    // Decodes `data`, whose first byte is at stream offset `base`.
+    void Consume(std::string_view data, size_t base, std::vector<Event>& events);
+    size_t TakeText(std::string_view data, size_t pos, size_t base, std::vector<Event>& events);
+    size_t TakeCommand(std::string_view data, size_t pos, size_t base, std::vector<Event>& events);
+    void EmitPending(Kind kind, std::vector<Event>& events);
 
     Bytes pending_;
-    size_t pendingOffset_ = 0;
+    bool pendingIsText_ = false;
+    size_t pendingOffset_ = 0; // stream offset of pending_[0]
+    size_t received_ = 0;      // bytes fed so far: the offset of the next byte
 };
 
 // The events of a whole stream, ended: Feed() then Finish().
 std::vector<Event> DecodeStream(std::string_view data);
 
-// One trace line: offset, the bytes in hex, the mnemonic and its meaning.
-std::string TraceLine(const Event& event);
+// Whether a byte prints as a character.
+inline bool IsText(unsigned char byte) {
+    return byte >= 0x20 && byte != 0x7F;
+}

@@ -1,56 +1,70 @@
 #include "tools/virtual_printer/receipt_renderer.h"
 
-#include "tools/virtual_printer/cp437.h"
-
-#include <QFont>
-#include <QPainter>
-#include <QPen>
+#include "tools/virtual_printer/trace_format.h"
 
 #include <algorithm>
 
 namespace {
 
 constexpr int kDefaultLineSpacing = 30;
-// The glyph box the monospace font is drawn into before it is scaled to a cell.
-constexpr int kGlyphWidth = 12;
-constexpr int kGlyphHeight = 24;
-
-QFont GlyphFont(bool bold) {
-    QFont font;
-    font.setFamilies({"DejaVu Sans Mono", "Liberation Mono"});
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(20);
-    font.setBold(bold);
-    return font;
-}
-
-QString CharacterOf(unsigned char code) {
-    if (code < 0x80) {
-        return QString(QChar(code));
-    }
-    return QString(QChar(kCp437High[code - 0x80]));
-}
+// Marks are drawn in a small font of their own, so that a vendor command's bytes fit a line.
+constexpr int kMarkFontWidth = 8;
+constexpr int kMarkFontHeight = 16;
+constexpr int kMarkHeight = 22;
+constexpr int kLimitMarkHeight = 40;
+constexpr int kCutHeight = 8;
+// A partial cut leaves the paper joined by a bridge this wide in the middle.
+constexpr int kBridgeWidth = 64;
 
 unsigned Param(const Event& event, size_t index) {
     return static_cast<unsigned char>(event.bytes.at(index));
 }
 
+bool IsPartialCut(const Event& event) {
+    const unsigned m = Param(event, 2);
+    return m == 1 || m == '1' || m == 'B';
+}
+
 } // namespace
 
-ReceiptRenderer::ReceiptRenderer() {
+ReceiptRenderer::ReceiptRenderer(int maxHeight)
+    : paper_(std::max(maxHeight, kMinMaxHeight)),
+      usableHeight_(paper_.MaxRows() - kLimitMarkHeight) {
     Reset();
 }
 
 void ReceiptRenderer::Reset() {
-    page_ = QImage(kWidth, 1024, QImage::Format_RGB32);
-    page_.fill(Qt::white);
+    paper_.Clear();
     y_ = 0;
+    inked_ = false;
     line_.clear();
     lineWidth_ = 0;
-    anythingPrinted_ = false;
+    SetPrintMode(0);
+    lineSpacing_ = kDefaultLineSpacing;
 }
 
-void ReceiptRenderer::Apply(const Event& event) {
+std::string ReceiptRenderer::MarkLabel(const Event& event) {
+    const Described described = DescribeEvent(event);
+    const std::string bytes = HexBytes(event.bytes, EscPosDecoder::kMaxCommand);
+    switch (event.kind) {
+    case Kind::DrawerPulse:
+        return described.meaning;
+    case Kind::VendorPrintH:
+    case Kind::VendorSetT:
+    case Kind::VendorSetSmallT:
+        // "vendor-specific: Print H" -> "vendor Print H: 02 03 80"
+        return "vendor " + described.meaning.substr(described.meaning.find(": ") + 2) + ": " +
+               bytes;
+    case Kind::Unknown:
+        return "unknown command: " + bytes;
+    case Kind::Truncated:
+        return "command cut short: " + bytes;
+    default:
+        return {};
+    }
+}
+
+std::optional<Receipt> ReceiptRenderer::Apply(const Event& event) {
     switch (event.kind) {
     case Kind::Text:
         AddText(event.bytes);
@@ -58,51 +72,45 @@ void ReceiptRenderer::Apply(const Event& event) {
     case Kind::Initialise:
         line_.clear(); // ESC @ clears the print buffer and every mode
         lineWidth_ = 0;
-        fontB_ = doubleHeight_ = doubleWidth_ = bold_ = underline_ = false;
+        SetPrintMode(0);
         lineSpacing_ = kDefaultLineSpacing;
         break;
     case Kind::LineSpacing:
         lineSpacing_ = static_cast<int>(Param(event, 2));
         break;
-    case Kind::FeedLines: {
-        int lines = static_cast<int>(Param(event, 2));
-        if (!line_.empty()) {
-            PrintLine();
-            --lines;
-        }
-        Feed(std::max(0, lines) * lineSpacing_);
+    case Kind::FeedLines:
+        FeedLines(static_cast<int>(Param(event, 2)));
         break;
-    }
-    case Kind::PrintMode: {
-        const unsigned n = Param(event, 2);
-        fontB_ = n & 0x01;
-        bold_ = n & 0x08;
-        doubleHeight_ = n & 0x10;
-        doubleWidth_ = n & 0x20;
-        underline_ = n & 0x80;
+    case Kind::PrintMode:
+        SetPrintMode(Param(event, 2));
         break;
-    }
     case Kind::LineFeed:
         PrintLine();
         break;
-    case Kind::DrawerPulse:
-        DrawMarker(QString("drawer pulse, pin %1").arg((Param(event, 2) & 1) ? 5 : 2));
-        break;
-    case Kind::Cut: {
-        const unsigned m = Param(event, 2);
-        Cut((m == 'A' || m == 'B') ? static_cast<int>(Param(event, 3)) : 0);
-        break;
-    }
-    default: // CR, ESC U, vendor sequences and unknown bytes print nothing
+    case Kind::Cut:
+        return Cut(event);
+    default: // CR and ESC U print nothing and change nothing that shows
+        if (const std::string label = MarkLabel(event); !label.empty()) {
+            DrawMark(label);
+        }
         break;
     }
+    return std::nullopt;
+}
+
+void ReceiptRenderer::SetPrintMode(unsigned n) {
+    fontB_ = n & 0x01;
+    bold_ = n & 0x08;
+    doubleHeight_ = n & 0x10;
+    doubleWidth_ = n & 0x20;
+    underline_ = n & 0x80;
 }
 
 void ReceiptRenderer::AddText(const Bytes& text) {
     const int width = (fontB_ ? 9 : 12) * (doubleWidth_ ? 2 : 1);
     const int height = (fontB_ ? 17 : 24) * (doubleHeight_ ? 2 : 1);
     for (unsigned char code : text) {
-        if (lineWidth_ + width > kWidth) {
+        if (lineWidth_ + width > kPrintWidth) {
             PrintLine(); // the line is full: the printer wraps
         }
         line_.push_back({code, width, height, bold_, underline_});
@@ -110,90 +118,127 @@ void ReceiptRenderer::AddText(const Bytes& text) {
     }
 }
 
+void ReceiptRenderer::FeedLines(int lines) {
+    if (!line_.empty()) {
+        PrintLine();
+        --lines;
+    }
+    Advance(static_cast<long long>(std::max(0, lines)) * lineSpacing_);
+}
+
 void ReceiptRenderer::PrintLine() {
     int height = lineSpacing_;
     for (const Cell& cell : line_) {
         height = std::max(height, cell.height);
     }
-    EnsureHeight(y_ + height);
-    int x = 0;
+    // Cells stand on the line's bottom; anything below the preview's limit is not drawn.
+    const long long bottom = y_ + height;
+    int x = kMargin;
     for (const Cell& cell : line_) {
-        DrawCell(cell, x, y_ + height);
+        const long long top = bottom - cell.height;
+        if (bottom <= usableHeight_) {
+            paper_.Stamp(glyphs_.Get(cell.code, cell.width, cell.height, cell.bold), x,
+                         static_cast<int>(top));
+            if (cell.underline) {
+                paper_.Fill(x, x + cell.width, static_cast<int>(bottom - 1), 1);
+            }
+        }
         x += cell.width;
     }
-    anythingPrinted_ = anythingPrinted_ || !line_.empty();
+    inked_ = inked_ || !line_.empty();
     line_.clear();
     lineWidth_ = 0;
-    y_ += height;
+    Advance(height);
 }
 
-void ReceiptRenderer::DrawCell(const Cell& cell, int x, int bottom) {
-    QPainter painter(&page_);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
-    painter.setPen(Qt::black);
-    painter.setFont(GlyphFont(cell.bold));
-    painter.translate(x, bottom - cell.height);
-    painter.scale(cell.width / double(kGlyphWidth), cell.height / double(kGlyphHeight));
-    painter.drawText(QRect(0, 0, kGlyphWidth, kGlyphHeight), Qt::AlignCenter,
-                     CharacterOf(cell.code));
-    if (cell.underline) {
-        painter.drawLine(0, kGlyphHeight - 1, kGlyphWidth, kGlyphHeight - 1);
-    }
-}
-
-void ReceiptRenderer::Feed(int dots) {
-    EnsureHeight(y_ + dots);
+void ReceiptRenderer::Advance(long long dots) {
     y_ += dots;
 }
 
-void ReceiptRenderer::DrawMarker(const QString& text) {
-    constexpr int kMarkerHeight = 20;
-    EnsureHeight(y_ + kMarkerHeight);
-    QPainter painter(&page_);
-    painter.fillRect(QRect(0, y_ + 2, kWidth, kMarkerHeight - 4), QColor(200, 200, 200));
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, y_, kWidth, kMarkerHeight), Qt::AlignCenter, "[ " + text + " ]");
-    y_ += kMarkerHeight;
-    anythingPrinted_ = true;
+void ReceiptRenderer::DrawMark(const std::string& label) {
+    if (y_ + kMarkHeight <= usableHeight_) {
+        const int top = static_cast<int>(y_);
+        // A dotted band across the print area, the label on white in its middle.
+        paper_.Fill(kMargin, kMargin + kPrintWidth, top + 2, kMarkHeight - 4, 4, 2);
+        DrawLabel(label, top, kMarkHeight);
+    }
+    inked_ = true;
+    Advance(kMarkHeight);
 }
 
-void ReceiptRenderer::Cut(int feedDots) {
+void ReceiptRenderer::DrawLabel(const std::string& label, int top, int height) {
+    const size_t fits = kPrintWidth / kMarkFontWidth - 2;
+    const std::string shown = label.substr(0, fits);
+    const int width = static_cast<int>(shown.size()) * kMarkFontWidth;
+    const int left = kMargin + (kPrintWidth - width) / 2;
+    const int textTop = top + (height - kMarkFontHeight) / 2;
+    paper_.Erase(left - kMarkFontWidth, left + width + kMarkFontWidth, textTop, kMarkFontHeight);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        const auto code = static_cast<unsigned char>(shown[i]);
+        if (IsText(code)) {
+            paper_.Stamp(glyphs_.Get(code, kMarkFontWidth, kMarkFontHeight, false),
+                         left + static_cast<int>(i) * kMarkFontWidth, textTop);
+        }
+    }
+}
+
+Receipt ReceiptRenderer::Cut(const Event& event) {
     if (!line_.empty()) {
         PrintLine();
     }
-    Feed(feedDots);
-    EnsureHeight(y_ + 8);
-    QPainter painter(&page_);
-    QPen pen(Qt::black, 2, Qt::DashLine);
-    painter.setPen(pen);
-    painter.drawLine(0, y_ + 4, kWidth, y_ + 4);
-    painter.end();
-    finished_.push_back(page_.copy(0, 0, kWidth, y_ + 8));
-    Reset();
-}
-
-void ReceiptRenderer::EnsureHeight(int height) {
-    if (height <= page_.height()) {
-        return;
+    const unsigned m = Param(event, 2);
+    Advance((m == 'A' || m == 'B') ? Param(event, 3) : 0);
+    if (y_ + kCutHeight <= usableHeight_) {
+        // Dashes across the whole paper: the cutter cuts from edge to edge.
+        const int row = static_cast<int>(y_) + kCutHeight / 2 - 1;
+        for (int x = 0; x < kPaperWidth; x += 14) {
+            paper_.Fill(x, x + 8, row, 2);
+        }
+        if (IsPartialCut(event)) {
+            const int middle = kPaperWidth / 2;
+            paper_.Erase(middle - kBridgeWidth / 2, middle + kBridgeWidth / 2, row, 2);
+            // Short uprights mark where the blade stops; they end with the cut line.
+            paper_.Fill(middle - kBridgeWidth / 2, middle - kBridgeWidth / 2 + 1, row - 5, 7);
+            paper_.Fill(middle + kBridgeWidth / 2 - 1, middle + kBridgeWidth / 2, row - 5, 7);
+        }
     }
-    QImage larger(kWidth, std::max(height, page_.height() * 2), QImage::Format_RGB32);
-    larger.fill(Qt::white);
-    QPainter(&larger).drawImage(0, 0, page_);
-    page_ = larger;
+    return Finish(y_ + kCutHeight);
 }
 
-std::vector<QImage> ReceiptRenderer::TakeFinishedJobs() {
-    return std::exchange(finished_, {});
-}
-
-std::optional<QImage> ReceiptRenderer::TakeUnfinishedJob() {
+std::optional<Receipt> ReceiptRenderer::TakeUnfinished() {
     if (!line_.empty()) {
         PrintLine();
     }
-    if (!anythingPrinted_) {
+    if (!inked_) {
         return std::nullopt;
     }
-    QImage job = page_.copy(0, 0, kWidth, std::max(1, y_));
-    Reset();
-    return job;
+    return Finish(y_);
+}
+
+Receipt ReceiptRenderer::Finish(long long length) {
+    Receipt receipt;
+    receipt.lengthDots = length;
+    receipt.cutShort = length > usableHeight_;
+    if (receipt.cutShort) {
+        DrawLimitMark(length);
+    }
+    const int rows = receipt.cutShort ? paper_.MaxRows() : static_cast<int>(std::max(1LL, length));
+    receipt.image = paper_.ToImage(rows);
+    paper_.Clear();
+    y_ = 0;
+    inked_ = false;
+    return receipt;
+}
+
+// A torn edge across the paper where the preview stops, and how much is left out.
+void ReceiptRenderer::DrawLimitMark(long long length) {
+    const int top = usableHeight_;
+    paper_.Erase(0, kPaperWidth, top, kLimitMarkHeight);
+    for (int x = 0; x < kPaperWidth; ++x) {
+        const int tooth = x % 16 < 8 ? x % 8 : 7 - x % 8;
+        paper_.Fill(x, x + 1, top + 2 + tooth, 2);
+    }
+    DrawLabel("preview cut short: " + std::to_string(length - usableHeight_) +
+                  " more dots not shown",
+              top + 12, kLimitMarkHeight - 12);
 }

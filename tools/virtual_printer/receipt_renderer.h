@@ -1,26 +1,49 @@
 #pragma once
 
 #include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/glyph_cache.h"
+#include "tools/virtual_printer/paper.h"
 
 #include <QImage>
 
 #include <optional>
+#include <string>
 #include <vector>
 
-// Draws what an 80 mm receipt printer at 203 dpi would print: 576 dots a line, font A in
-// 12x24 cells, font B in 9x17, double height and width, code page 437, line spacing from
-// ESC 3, feeds from ESC d, the cut as a dashed line and a drawer pulse as a marker.
-// A job ends at a cut; each finished job is one image.
+// One receipt as the printer would have printed it.
+struct Receipt {
+    QImage image;             // kPaperWidth wide, black on white, 1 bit a dot
+    long long lengthDots = 0; // how long the receipt is on paper
+    bool cutShort = false;    // longer than the preview may be: the image ends in a mark there
+};
+
+// Draws what an 80 mm receipt printer at 203 dpi would print: 576 dots a line between margins
+// of 32 dots on paper 640 dots wide; font A in 12x24 cells, font B in 9x17, double height and
+// width, code page 437, line spacing from ESC 3, feeds from ESC d; a full cut as a dashed line
+// across the paper, a partial cut as the same line with a bridge left uncut in the middle, and
+// a labelled mark for each command that prints nothing (drawer pulse, vendor, unknown and
+// cut-short commands). A receipt ends at a cut. A preview is at most `maxHeight` dots long:
+// a longer receipt is cut off there with a mark. Memory stays within the paper's
+// kPaperWidth * maxHeight bytes and a bounded set of glyphs, whatever the events.
+// Needs a QGuiApplication (the glyphs are drawn with a font).
 class ReceiptRenderer {
 public:
-    static constexpr int kWidth = 576;
+    static constexpr int kPaperWidth = Paper::kWidth;
+    static constexpr int kPrintWidth = 576;
+    static constexpr int kMargin = (kPaperWidth - kPrintWidth) / 2;
+    static constexpr int kDefaultMaxHeight = 10000; // 1.25 m of paper
+    static constexpr int kMinMaxHeight = 200;
 
-    ReceiptRenderer();
-    void Apply(const Event& event);
-    // The jobs finished since the last call.
-    std::vector<QImage> TakeFinishedJobs();
-    // What has been printed since the last cut, if anything.
-    std::optional<QImage> TakeUnfinishedJob();
+    explicit ReceiptRenderer(int maxHeight = kDefaultMaxHeight);
+    // Prints one event; returns the receipt that a cut finishes.
+    std::optional<Receipt> Apply(const Event& event);
+    // What has been printed since the last cut, if anything; the paper is blank afterwards.
+    std::optional<Receipt> TakeUnfinished();
+    // The printer as after power-on: blank paper, default modes.
+    void Reset();
+    // The text of the mark drawn for `event`, empty for an event that has no mark.
+    static std::string MarkLabel(const Event& event);
+    size_t MemoryBytes() const { return paper_.Capacity(); }
 
 private:
     struct Cell {
@@ -29,21 +52,24 @@ private:
         bool bold, underline;
     };
 
-    void Reset();
+    void SetPrintMode(unsigned n);
     void AddText(const Bytes& text);
+    void FeedLines(int lines);
     void PrintLine();
-    void Feed(int dots);
-    void EnsureHeight(int height);
-    void DrawCell(const Cell& cell, int x, int bottom);
-    void DrawMarker(const QString& text);
-    void Cut(int feedDots);
+    void Advance(long long dots);
+    void DrawMark(const std::string& label);
+    void DrawLabel(const std::string& label, int top, int height);
+    Receipt Cut(const Event& event);
+    Receipt Finish(long long length);
+    void DrawLimitMark(long long length);
 
-    QImage page_;
-    int y_ = 0;
+    Paper paper_;
+    GlyphCache glyphs_;
+    int usableHeight_;   // rows for the print; the rest is room for the limit's mark
+    long long y_ = 0;    // the paper's position, in dots from the top of the receipt
+    bool inked_ = false; // anything printed or marked since the last cut
     std::vector<Cell> line_;
     int lineWidth_ = 0;
-    bool anythingPrinted_ = false;
-    std::vector<QImage> finished_;
     // Print modes
     bool fontB_ = false, doubleHeight_ = false, doubleWidth_ = false, bold_ = false,
          underline_ = false;

@@ -1,0 +1,148 @@
+// The command line: what each argument list comes to, from the real binary, and the values the
+// parser hands over.
+#include "tests/tools/printer_fixture.h"
+#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/options.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct CommandLineCase {
+    std::string name;
+    std::vector<std::string> args;
+    int status;
+    bool toStdout;        // the message's stream; the other one stays empty
+    std::string fragment; // in the message
+    friend void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class CommandLineTest : public testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLineTest, StatusStreamAndMessage) {
+    const CommandLineCase& c = GetParam();
+    std::vector<std::string> command{VIRTUAL_PRINTER_PATH};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    ChildProcess process({.args = command});
+    EXPECT_EQ(process.Wait(10s), c.status);
+    const std::string& message = c.toStdout ? process.Stdout() : process.Stderr();
+    const std::string& other = c.toStdout ? process.Stderr() : process.Stdout();
+    EXPECT_NE(message.find(c.fragment), std::string::npos) << message;
+    EXPECT_EQ(other, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, CommandLineTest,
+    testing::Values(
+        CommandLineCase{"Help", {"--help"}, 0, true, "--listen [ADDR:]PORT"},
+        CommandLineCase{"HelpAmongOthers", {"--trace", "--help"}, 0, true, "usage:"},
+        CommandLineCase{"Version", {"--version"}, 0, true, "virtual-printer (printer-test) 1.01"},
+        CommandLineCase{"Nothing", {}, 2, false, "give --link PATH or --listen"},
+        CommandLineCase{
+            "UnknownOption", {"--link", "p", "--colour"}, 2, false, "unknown option '--colour'"},
+        CommandLineCase{
+            "StrayArgument", {"--link", "p", "extra"}, 2, false, "unexpected argument 'extra'"},
+        CommandLineCase{"MissingValue", {"--link"}, 2, false, "option '--link' needs a value"},
+        CommandLineCase{"EmptyValue", {"--link="}, 2, false, "option '--link' needs a value"},
+        CommandLineCase{"FlagWithValue",
+                        {"--link", "p", "--trace=yes"},
+                        2,
+                        false,
+                        "option '--trace' takes no value"},
+        CommandLineCase{"HangupNotANumber",
+                        {"--link", "p", "--hangup-after", "abc"},
+                        2,
+                        false,
+                        "--hangup-after: 'abc' is not a whole number"},
+        CommandLineCase{"HangupTrailingJunk",
+                        {"--link", "p", "--hangup-after", "10x"},
+                        2,
+                        false,
+                        "--hangup-after: '10x' is not a whole number"},
+        CommandLineCase{"HangupNegative",
+                        {"--link", "p", "--hangup-after=-5"},
+                        2,
+                        false,
+                        "--hangup-after: '-5' is not a whole number"},
+        CommandLineCase{"HangupMissing",
+                        {"--link", "p", "--hangup-after"},
+                        2,
+                        false,
+                        "option '--hangup-after' needs a value"},
+        CommandLineCase{"LimitTooSmall",
+                        {"--link", "p", "--preview-limit", "10"},
+                        2,
+                        false,
+                        "--preview-limit: '10' is not a whole number from 200 to 100000"},
+        CommandLineCase{"LinkAndListen",
+                        {"--link", "p", "--listen", "9100"},
+                        2,
+                        false,
+                        "--link and --listen are alternatives"},
+        CommandLineCase{"ListenBadPort",
+                        {"--listen", "127.0.0.1:99999"},
+                        2,
+                        false,
+                        "--listen: '127.0.0.1:99999': expected [ADDRESS:]PORT"},
+        CommandLineCase{"ListenNoBrackets",
+                        {"--listen", "::1:9100"},
+                        2,
+                        false,
+                        "--listen: '::1:9100': expected [ADDRESS:]PORT"},
+        CommandLineCase{"ListenHostName",
+                        {"--listen", "printer.example:9100"},
+                        2,
+                        false,
+                        "'printer.example' is not a numeric IPv4 address"}),
+    [](const auto& info) { return info.param.name; });
+
+TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
+    const ParseOutcome parsed =
+        ParseOptions({"--link=/tmp/p", "--hangup-after", "0", "--trace", "--raw", "r.bin",
+                      "--png=out", "--preview-limit", "200", "--talk-back", "--hold-xoff"});
+    ASSERT_TRUE(parsed.options) << parsed.message;
+    const Options& o = *parsed.options;
+    EXPECT_EQ(o.link, "/tmp/p");
+    EXPECT_EQ(o.hangupAfter, 0);
+    EXPECT_EQ(o.raw, "r.bin");
+    EXPECT_EQ(o.png, "out");
+    EXPECT_EQ(o.previewLimit, 200);
+    EXPECT_TRUE(o.trace && o.talkBack && o.holdXoff);
+    EXPECT_EQ(ParseOptions({"--link", "p"}).options->hangupAfter, -1) << "the default";
+}
+
+struct AddressCase {
+    std::string text;
+    std::string described; // "" if refused
+    friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+};
+
+class ListenAddressTest : public testing::TestWithParam<AddressCase> {};
+
+TEST_P(ListenAddressTest, ParsesNumericAddressesOnly) {
+    std::string error;
+    const std::optional<ListenAddress> address = ParseListenAddress(GetParam().text, &error);
+    if (GetParam().described.empty()) {
+        EXPECT_FALSE(address);
+        EXPECT_NE(error, "");
+        return;
+    }
+    ASSERT_TRUE(address) << error;
+    EXPECT_EQ(
+        DescribeAddress(reinterpret_cast<const sockaddr*>(&address->address), address->length),
+        GetParam().described);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, ListenAddressTest,
+    testing::Values(AddressCase{"9100", "127.0.0.1:9100"}, AddressCase{"0", "127.0.0.1:0"},
+                    AddressCase{"localhost:9100", "127.0.0.1:9100"},
+                    AddressCase{"0.0.0.0:9100", "0.0.0.0:9100"},
+                    AddressCase{"[::1]:9100", "[::1]:9100"}, AddressCase{"[::]:9100", "[::]:9100"},
+                    AddressCase{"65536", ""}, AddressCase{"", ""}, AddressCase{"1.2.3:9100", ""},
+                    AddressCase{"[::1]9100", ""}, AddressCase{"::1", ""},
+                    AddressCase{"127.0.0.1:", ""}, AddressCase{"127.0.0.1:+80", ""}));
+
+} // namespace

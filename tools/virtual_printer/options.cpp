@@ -1,0 +1,147 @@
+#include "tools/virtual_printer/options.h"
+
+#include "tools/virtual_printer/listen_address.h"
+
+#include <functional>
+#include <map>
+
+#ifndef PT_VERSION
+#error "PT_VERSION (the project's version) must be defined by the build"
+#endif
+
+const char* const kUsage =
+    "usage: virtual-printer (--link PATH | --listen [ADDRESS:]PORT) [--trace] [--raw FILE]\n"
+    "                       [--png DIR] [--preview-limit DOTS] [--hold-xoff]\n"
+    "                       [--hangup-after N] [--talk-back]\n"
+    "Plays a receipt printer: at the far end of a pseudo-terminal (--link) or as a network\n"
+    "printer taking raw TCP connections (--listen), and shows what it receives.\n"
+    "  --link PATH            make PATH a symbolic link to the printer's port (removed on exit)\n"
+    "  --listen [ADDR:]PORT   take raw TCP connections, one at a time, on ADDR (default\n"
+    "                         127.0.0.1; 0.0.0.0 or [::] for all interfaces) and PORT (0: any)\n"
+    "  --trace                print each command as it arrives, and the line settings\n"
+    "  --raw FILE             append every received byte to FILE\n"
+    "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR\n"
+    "  --preview-limit DOTS   cut a longer receipt's preview off there (default 10000)\n"
+    "  --hold-xoff            take nothing: send XOFF and never XON (TCP: never read)\n"
+    "  --hangup-after N       hang up after N bytes (TCP: close each connection after N)\n"
+    "  --talk-back            send the status byte 0x12 back every 250 ms while receiving\n"
+    "  --help                 show this help and exit\n"
+    "  --version              show the version and exit\n";
+
+namespace {
+
+constexpr const char* kProgram = "virtual-printer: ";
+constexpr const char* kTryHelp = "Try 'virtual-printer --help' for more information.\n";
+
+ParseOutcome UsageError(const std::string& what) {
+    return {std::nullopt, 2, false, kProgram + what + "\n" + kTryHelp};
+}
+
+using Setter = std::function<std::optional<std::string>(Options&, const std::string&)>;
+
+std::optional<std::string> SetCount(const std::string& name, const std::string& value,
+                                    long long low, long long high, long long& into) {
+    const std::optional<long long> count = ParseCount(value, low, high);
+    if (!count) {
+        return name + ": '" + value + "' is not a whole number from " + std::to_string(low) +
+               " to " + std::to_string(high);
+    }
+    into = *count;
+    return std::nullopt;
+}
+
+const std::map<std::string, Setter>& ValueOptions() {
+    static const std::map<std::string, Setter> options{
+        {"--link", [](Options& o, const std::string& v) { return o.link = v, std::nullopt; }},
+        {"--raw", [](Options& o, const std::string& v) { return o.raw = v, std::nullopt; }},
+        {"--png", [](Options& o, const std::string& v) { return o.png = v, std::nullopt; }},
+        {"--listen",
+         [](Options& o, const std::string& v) -> std::optional<std::string> {
+             std::string error;
+             if (!ParseListenAddress(v, &error)) {
+                 return "--listen: " + error;
+             }
+             o.listen = v;
+             return std::nullopt;
+         }},
+        {"--hangup-after",
+         [](Options& o, const std::string& v) {
+             return SetCount("--hangup-after", v, 0, 1000000000000LL, o.hangupAfter);
+         }},
+        {"--preview-limit",
+         [](Options& o, const std::string& v) {
+             long long limit = 0;
+             auto error = SetCount("--preview-limit", v, 200, 100000, limit);
+             o.previewLimit = static_cast<int>(limit);
+             return error;
+         }},
+    };
+    return options;
+}
+
+const std::map<std::string, bool Options::*>& Flags() {
+    static const std::map<std::string, bool Options::*> flags{
+        {"--trace", &Options::trace},
+        {"--hold-xoff", &Options::holdXoff},
+        {"--talk-back", &Options::talkBack},
+    };
+    return flags;
+}
+
+ParseOutcome Check(const Options& options) {
+    if (options.link.empty() == options.listen.empty()) {
+        return UsageError(options.link.empty()
+                              ? "give --link PATH or --listen [ADDRESS:]PORT"
+                              : "--link and --listen are alternatives: give only one");
+    }
+    return {options, 0, false, {}};
+}
+
+} // namespace
+
+std::optional<long long> ParseCount(const std::string& text, long long low, long long high) {
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != text.npos) {
+        return std::nullopt;
+    }
+    const long long value = std::stoll(text);
+    if (value < low || value > high) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+ParseOutcome ParseOptions(const std::vector<std::string>& args) {
+    Options options;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const size_t equals = arg.find('=');
+        const std::string name = arg.rfind("--", 0) == 0 ? arg.substr(0, equals) : arg;
+        if (name == "--help" || name == "--version") {
+            return {std::nullopt, 0, true,
+                    name == "--help" ? kUsage : "virtual-printer (printer-test) " PT_VERSION "\n"};
+        }
+        if (auto flag = Flags().find(name); flag != Flags().end()) {
+            if (equals != arg.npos) {
+                return UsageError("option '" + name + "' takes no value");
+            }
+            options.*(flag->second) = true;
+            continue;
+        }
+        const auto setter = ValueOptions().find(name);
+        if (setter == ValueOptions().end()) {
+            return UsageError(arg.rfind("-", 0) == 0 ? "unknown option '" + arg + "'"
+                                                     : "unexpected argument '" + arg + "'");
+        }
+        if (equals == arg.npos && i + 1 == args.size()) {
+            return UsageError("option '" + name + "' needs a value");
+        }
+        const std::string value = equals == arg.npos ? args[++i] : arg.substr(equals + 1);
+        if (value.empty()) {
+            return UsageError("option '" + name + "' needs a value");
+        }
+        if (std::optional<std::string> error = setter->second(options, value)) {
+            return UsageError(*error);
+        }
+    }
+    return Check(options);
+}

@@ -1,0 +1,141 @@
+#include "tools/virtual_printer/output_sinks.h"
+
+#include "tools/virtual_printer/stop_signal.h"
+
+#include <QBuffer>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr size_t kLineBuffer = 64 * 1024;
+
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+} // namespace
+
+int WriteAll(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0) {
+            // A signal while blocked: go on writing, unless it asked to stop (a reader that
+            // does not read must not keep the printer from stopping).
+            if (errno == EINTR && !StopRequested()) {
+                continue;
+            }
+            return errno;
+        }
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+void LineOutput::Line(std::string_view line) {
+    if (Broken()) {
+        return;
+    }
+    buffer_.append(line);
+    buffer_ += '\n';
+    if (buffer_.size() >= kLineBuffer) {
+        Flush();
+    }
+}
+
+bool LineOutput::Flush() {
+    if (!Broken() && !buffer_.empty()) {
+        error_ = WriteAll(fd_, buffer_.data(), buffer_.size());
+        if (Broken()) {
+            RequestStop();
+        }
+    }
+    buffer_.clear();
+    return !Broken();
+}
+
+RawRecorder::~RawRecorder() {
+    if (fd_ >= 0) {
+        close(fd_);
+    }
+}
+
+std::string RawRecorder::Open(const std::string& path) {
+    fd_ = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd_ < 0) {
+        return "cannot write the raw file " + path + ": " + Reason(errno);
+    }
+    path_ = path;
+    return {};
+}
+
+std::string RawRecorder::Write(std::string_view bytes) {
+    if (fd_ < 0) {
+        return {};
+    }
+    if (const int error = WriteAll(fd_, bytes.data(), bytes.size()); error != 0) {
+        close(fd_);
+        fd_ = -1;
+        return "writing the raw file " + path_ + " failed (" + Reason(error) + "); the " +
+               std::to_string(written_) + " bytes before are recorded, nothing after";
+    }
+    written_ += static_cast<long long>(bytes.size());
+    return {};
+}
+
+std::string PreviewWriter::Prepare(const std::string& dir) {
+    const std::string refused = "cannot write previews into " + dir + ": ";
+    std::error_code error;
+    if (fs::exists(dir, error) && !fs::is_directory(dir, error)) {
+        return refused + "it is not a directory";
+    }
+    if (fs::create_directories(dir, error); error) {
+        return refused + error.message();
+    }
+    std::string probe = (fs::path(dir) / ".virtual-printer-probe-XXXXXX").string();
+    const int fd = mkostemp(probe.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return refused + Reason(errno);
+    }
+    close(fd);
+    unlink(probe.c_str());
+    dir_ = dir;
+    return {};
+}
+
+std::string PreviewWriter::NextPath() const {
+    char name[32];
+    std::snprintf(name, sizeof name, "job-%03d.png", written_ + 1);
+    return (fs::path(dir_) / name).string();
+}
+
+std::string PreviewWriter::Write(const QImage& image) {
+    const std::string path = NextPath();
+    ++written_;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG")) {
+        return "the image could not be encoded";
+    }
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return Reason(errno);
+    }
+    int error = WriteAll(fd, png.constData(), static_cast<size_t>(png.size()));
+    if (close(fd) != 0 && error == 0) {
+        error = errno;
+    }
+    if (error != 0) {
+        unlink(path.c_str());
+        return Reason(error);
+    }
+    return {};
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+
+#include <string>
+#include <string_view>
+
+// Writes all of `size` bytes to `fd`, retrying after EINTR (unless a stop was asked for
+// meanwhile) and after partial writes. Returns 0, or the errno of the failure.
+int WriteAll(int fd, const char* data, size_t size);
+
+// Lines for standard output (the trace and the printer's notes), buffered and written whole.
+// Once a write fails (e.g. EPIPE: the reader went away) the output is broken: it asks the
+// printer to stop and drops everything after.
+class LineOutput {
+public:
+    explicit LineOutput(int fd) : fd_(fd) {}
+    ~LineOutput() { Flush(); }
+    // Appends one line; writes out when enough is buffered.
+    void Line(std::string_view line);
+    // Writes out what is buffered. Returns false once the output is broken.
+    bool Flush();
+    bool Broken() const { return error_ != 0; }
+    int Error() const { return error_; }
+
+private:
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+// Appends every received byte to a file. A file that cannot be opened is refused at start; a
+// write that fails later is reported once, and nothing more is recorded after it.
+class RawRecorder {
+public:
+    RawRecorder() = default;
+    RawRecorder(const RawRecorder&) = delete;
+    RawRecorder& operator=(const RawRecorder&) = delete;
+    ~RawRecorder();
+    // "" on success, else why the file cannot be written.
+    std::string Open(const std::string& path);
+    // "" on success; the failure's description the first time a write fails.
+    std::string Write(std::string_view bytes);
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    long long written_ = 0;
+};
+
+// Writes receipt previews as DIR/job-NNN.png. The folder is created if need be and checked at
+// start by creating (and removing) a file in it, so that a folder that cannot be written is
+// refused then, for root as for anyone. A preview is written whole or not at all: a failed
+// write leaves no file behind.
+class PreviewWriter {
+public:
+    // "" on success, else why previews cannot be written into `dir`.
+    std::string Prepare(const std::string& dir);
+    // The next preview's path.
+    std::string NextPath() const;
+    // Writes `image` to NextPath() and moves on to the next number. Returns "" on success or
+    // the reason it was not written.
+    std::string Write(const QImage& image);
+    // Skips a number (a receipt whose preview is not written).
+    void Skip() { ++written_; }
+
+private:
+    std::string dir_;
+    int written_ = 0;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QGuiApplication>
+
+#include <memory>
+
+// A QGuiApplication for drawing into images: the offscreen platform unless QT_QPA_PLATFORM
+// says otherwise, and without Qt's complaint about an unset XDG_RUNTIME_DIR (a folder the
+// printer never uses). Qt's other messages still reach standard error.
+std::unique_ptr<QGuiApplication> MakeQuietGuiApplication(int& argc, char** argv);

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "tools/virtual_printer/escpos_decoder.h"
+
+#include <string>
+
+// The name of an event and what it does, e.g. {"ESC d 6", "print and feed 6 lines"}.
+struct Described {
+    std::string mnemonic;
+    std::string meaning;
+};
+Described DescribeEvent(const Event& event);
+
+// The bytes in hex pairs ("1D 56 42 18"), at most `limit` of them, then " ..." if there are more.
+std::string HexBytes(const Bytes& bytes, size_t limit);
+
+// The note naming the trace's columns (printed as "# ..." once before the first trace line).
+std::string TraceHeader();
+
+// One trace line: offset in the stream (hex), the bytes in hex (the first 12), the mnemonic
+// and its meaning. A text run longer than kShownText characters is shortened, with its length.
+// No line is longer than about 140 characters, whatever the event.
+std::string TraceLine(const Event& event);
+
+inline constexpr size_t kShownText = 48; // one line of font A
