@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
 #include "tools/virtual_printer/cp437.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Writes every stream the program sends (from its own action code) as NAME.bin, and the
 // boundaries our decoder finds in it as NAME.events ("offset length kind" a line), for the
 // cross-check against an independent ESC/POS parser.

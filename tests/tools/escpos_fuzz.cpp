@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Feeds any bytes, as a network printer may receive them, through the decoder (whole and in
 // pieces) and the renderer, and checks what must hold whatever arrives:
 //  - the events cover the input exactly, in order, with their offsets, whatever the pieces;

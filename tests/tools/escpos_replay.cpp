@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Replays the ESC/POS fuzz corpus through the fuzz target's checks, without libFuzzer.
 #include <cstdint>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The link to the port: made, replaced and removed only where that is safe.
 #include "tests/support/port_fixture.h"
 #include "tests/tools/printer_fixture.h"

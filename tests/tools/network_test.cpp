@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // virtual-printer --listen: a network receipt printer on the loopback interface.
 #include "tests/support/fake_operator.h"
 #include "tests/tools/printer_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Checks our decoder's command boundaries against those of the npm package npos, an ESC/POS
 // parser written independently of this project.
 //   node npos_crosscheck.js DUMP_DIR NPOS_MODULE_DIR

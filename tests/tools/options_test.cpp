@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line: what each argument list comes to, from the real binary, and the values the
 // parser hands over.
 #include "tests/tools/printer_fixture.h"

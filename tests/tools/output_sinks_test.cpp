@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Outputs that cannot be written: refused at start where that can be told, reported in the
 // trace where a write fails later. Never a "# preview:" for a file that was not written.
 #include "tests/support/port_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tests/tools/printer_fixture.h"
 
 #include <algorithm>

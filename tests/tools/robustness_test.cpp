@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What arrives cannot make the printer unbounded or deaf: memory stays within a limit whatever
 // the stream, a stop signal is acted on within a fraction of a second in the middle of drawing,
 // and what the sender has already written is read before the printer goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The previews are drawn with QPainter, which needs a GUI application (offscreen is enough).
 #include "tools/virtual_printer/quiet_gui.h"
 

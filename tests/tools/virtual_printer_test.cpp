@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // virtual-printer as a child process at the far end, printer-test's own code driving the send.
 #include "commands/errors.h"
 #include "tests/support/port_fixture.h"
@@ -67,8 +68,8 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     PortRig rig;
     rig.Use("COM2", printer.Link());
     rig.actions.PrintTestPage();
-    rig.actions.CutPaper(); // ends the first job
-    rig.actions.PrintCodePage();  // a job of its own, ended by its cut
+    rig.actions.CutPaper();      // ends the first job
+    rig.actions.PrintCodePage(); // a job of its own, ended by its cut
     EXPECT_NE(printer.Process().WaitForLine("# preview: " + printer.PngDir() + "/job-002", 20s),
               "");
     const std::string output = printer.Stop();

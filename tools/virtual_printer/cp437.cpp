@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/cp437.h"
 
 std::string Cp437ToUtf8(unsigned char byte) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/glyph_cache.h"
 
 #include "tools/virtual_printer/cp437.h"

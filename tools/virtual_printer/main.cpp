@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // virtual-printer: plays a receipt printer at the far end of a pseudo-terminal or as a network
 // printer, so that printer-test can be tried without hardware and what it sent can be seen.
 #include "tools/virtual_printer/options.h"

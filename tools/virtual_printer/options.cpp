@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/options.h"
 
 #include "tools/virtual_printer/listen_address.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/output_sinks.h"
 
 #include "tools/virtual_printer/stop_signal.h"

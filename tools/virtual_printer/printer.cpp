@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/printer.h"
 
 #include "tools/virtual_printer/stop_signal.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/pty_front_end.h"
 
 #include "tools/virtual_printer/line_settings.h"

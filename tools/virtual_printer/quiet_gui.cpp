@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/quiet_gui.h"
 
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/receipt_renderer.h"
 
 #include "tools/virtual_printer/trace_format.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The endings a program can catch. SIGINT, SIGTERM, SIGHUP and SIGQUIT ask the printer to

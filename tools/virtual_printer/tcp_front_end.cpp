@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/tcp_front_end.h"
 
 #include "tools/virtual_printer/listen_address.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/trace_format.h"
 
 #include "tools/virtual_printer/cp437.h"
