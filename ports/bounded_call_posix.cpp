@@ -3,6 +3,9 @@
 // every few milliseconds and signals the thread of each call that has passed its deadline or
 // been cancelled. The signal's handler does nothing; installed without SA_RESTART, it makes the
 // blocked system call return EINTR.
+//
+// The calling side is on every write's path, so it stays cheap: two stores around the call and
+// no clock reading unless the call was interrupted.
 #include "ports/bounded_call.h"
 
 #include <array>
@@ -20,7 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto kWatchInterval = 10ms;
-constexpr auto kIdleAfter = 2s; // the watchdog sleeps after this long without calls
+constexpr int kIdleScans = 200; // the watchdog sleeps after 2 s without a call
 constexpr int kSlots = 64;
 
 int InterruptSignal() {
@@ -39,132 +42,134 @@ struct Slot {
     std::atomic<bool> cancelled{false};
 };
 
-class Watchdog {
-public:
-    static Watchdog& Instance() {
-        static Watchdog* instance = new Watchdog; // never destroyed: its thread runs to the end
-        return *instance;
+std::array<Slot, kSlots> gSlots;
+std::atomic<uint64_t> gCalls{0}; // counts calls, so that the watchdog can tell when it is idle
+std::atomic<bool> gWatchdogSleeping{false};
+std::mutex gWakeMutex;
+std::condition_variable gWakeUp;
+bool gWake = false;
+
+void Interrupt(const Slot& slot) {
+    if (const pid_t tid = slot.tid.load()) {
+        syscall(SYS_tgkill, getpid(), tid, InterruptSignal());
     }
-
-    std::array<Slot, kSlots> slots;
-
-    void NoteActivity() {
-        lastActivity_.store(Ticks(SteadyClock::now()), std::memory_order_relaxed);
-        if (sleeping_.load(std::memory_order_acquire)) {
-            std::lock_guard lock(mutex_);
-            wake_ = true;
-            wakeUp_.notify_one();
-        }
-    }
-
-    static void Interrupt(const Slot& slot) {
-        if (const pid_t tid = slot.tid.load()) {
-            syscall(SYS_tgkill, getpid(), tid, InterruptSignal());
-        }
-    }
-
-private:
-    Watchdog() {
-        struct sigaction action {};
-        action.sa_handler = [](int) {};
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = 0; // no SA_RESTART: the interrupted call returns EINTR
-        sigaction(InterruptSignal(), &action, nullptr);
-        std::thread([this] { Run(); }).detach();
-    }
-
-    void Run() {
-        for (;;) {
-            WaitWhileIdle();
-            std::this_thread::sleep_for(kWatchInterval);
-            const int64_t now = Ticks(SteadyClock::now());
-            for (const Slot& slot : slots) {
-                const int64_t deadline = slot.deadline.load();
-                if (deadline != 0 && (now >= deadline || slot.cancelled.load())) {
-                    Interrupt(slot);
-                }
-            }
-        }
-    }
-
-    void WaitWhileIdle() {
-        const int64_t idleSince = lastActivity_.load(std::memory_order_relaxed);
-        bool anyCall = false;
-        for (const Slot& slot : slots) {
-            anyCall = anyCall || slot.deadline.load() != 0;
-        }
-        if (anyCall || SteadyClock::now().time_since_epoch().count() - idleSince <
-                           std::chrono::duration_cast<SteadyClock::duration>(kIdleAfter).count()) {
-            return;
-        }
-        std::unique_lock lock(mutex_);
-        sleeping_.store(true, std::memory_order_release);
-        wakeUp_.wait(lock, [this] { return wake_; });
-        wake_ = false;
-        sleeping_.store(false, std::memory_order_release);
-    }
-
-    std::atomic<int64_t> lastActivity_{0};
-    std::atomic<bool> sleeping_{false};
-    std::mutex mutex_;
-    std::condition_variable wakeUp_;
-    bool wake_ = false;
-};
-
-// The calling thread's slot, taken on its first bounded call and given back when it ends.
-class SlotOwner {
-public:
-    SlotOwner() {
-        Watchdog& watchdog = Watchdog::Instance();
-        for (int i = 0; i < kSlots; ++i) {
-            bool expected = false;
-            if (watchdog.slots[i].used.compare_exchange_strong(expected, true)) {
-                index_ = i;
-                watchdog.slots[i].cancelled = false;
-                watchdog.slots[i].tid = static_cast<pid_t>(syscall(SYS_gettid));
-                return;
-            }
-        }
-    }
-    ~SlotOwner() {
-        if (index_ >= 0) {
-            Slot& slot = Watchdog::Instance().slots[index_];
-            slot.tid = 0;
-            slot.deadline = 0;
-            slot.used = false;
-        }
-    }
-    int Index() const { return index_; }
-
-private:
-    int index_ = -1; // -1: all slots taken; calls run unwatched
-};
-
-int ThisThreadSlot() {
-    thread_local SlotOwner owner;
-    return owner.Index();
 }
 
-// Makes the call once with its deadline watched.
+bool AnyCallRunning() {
+    for (const Slot& slot : gSlots) {
+        if (slot.deadline.load(std::memory_order_acquire) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SleepUntilWoken() {
+    std::unique_lock lock(gWakeMutex);
+    gWatchdogSleeping.store(true);
+    gWakeUp.wait(lock, [] { return gWake; });
+    gWake = false;
+    gWatchdogSleeping.store(false);
+}
+
+[[noreturn]] void WatchCalls() {
+    uint64_t seenCalls = 0;
+    for (int idleScans = 0;; ++idleScans) {
+        std::this_thread::sleep_for(kWatchInterval);
+        const int64_t now = Ticks(SteadyClock::now());
+        for (const Slot& slot : gSlots) {
+            const int64_t deadline = slot.deadline.load(std::memory_order_acquire);
+            if (deadline != 0 && (now >= deadline || slot.cancelled.load())) {
+                Interrupt(slot);
+            }
+        }
+        const uint64_t calls = gCalls.load(std::memory_order_relaxed);
+        if (calls != seenCalls || AnyCallRunning()) {
+            seenCalls = calls;
+            idleScans = 0;
+        } else if (idleScans >= kIdleScans) {
+            SleepUntilWoken();
+            idleScans = 0;
+        }
+    }
+}
+
+void StartWatchdog() {
+    struct sigaction action {};
+    action.sa_handler = [](int) {};
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0; // no SA_RESTART: the interrupted call returns EINTR
+    sigaction(InterruptSignal(), &action, nullptr);
+    std::thread(WatchCalls).detach(); // runs to the end of the process
+}
+
+void NoteCall() {
+    gCalls.store(gCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+    if (gWatchdogSleeping.load(std::memory_order_acquire)) {
+        std::lock_guard lock(gWakeMutex);
+        gWake = true;
+        gWakeUp.notify_one();
+    }
+}
+
+// Gives the thread's slot back when the thread ends.
+struct SlotRelease {
+    Slot* slot = nullptr;
+    ~SlotRelease() {
+        if (slot != nullptr) {
+            slot->tid = 0;
+            slot->deadline = 0;
+            slot->used = false;
+        }
+    }
+};
+
+thread_local Slot* tSlot = nullptr;
+
+// Takes a slot for the calling thread on its first bounded call; nullptr when all are taken
+// (its calls then run unwatched).
+Slot* TakeSlot() {
+    static std::once_flag started;
+    std::call_once(started, StartWatchdog);
+    for (Slot& slot : gSlots) {
+        bool expected = false;
+        if (slot.used.compare_exchange_strong(expected, true)) {
+            slot.cancelled = false;
+            slot.tid = static_cast<pid_t>(syscall(SYS_gettid));
+            thread_local SlotRelease release;
+            release.slot = &slot;
+            tSlot = &slot;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+Slot* ThisThreadSlot() {
+    return tSlot != nullptr ? tSlot : TakeSlot();
+}
+
+// Makes the call once with its deadline watched. The watchdog only needs to see the deadline
+// soon, not in order with anything else: the stores are the cheapest that publish it.
 int WatchedCall(Slot& slot, SteadyClock::time_point deadline, CallRef call) {
-    slot.deadline.store(Ticks(deadline));
-    Watchdog::Instance().NoteActivity();
+    slot.deadline.store(Ticks(deadline), std::memory_order_release);
+    NoteCall();
     const int result = call();
     const int error = errno;
-    slot.deadline.store(0);
+    slot.deadline.store(0, std::memory_order_release);
     errno = error;
     return result;
 }
 
 // The call again after each interruption, until it ends, its deadline passes or the thread is
-// cancelled.
+// cancelled. A call made past its deadline is interrupted at the watchdog's next look.
 int CallUntil(Slot& slot, SteadyClock::time_point deadline, CallRef call) {
-    for (;;) {
+    for (bool first = true;; first = false) {
         if (slot.cancelled.load(std::memory_order_relaxed)) {
             errno = ECANCELED;
             return -1;
         }
-        if (SteadyClock::now() >= deadline) {
+        if (!first && SteadyClock::now() >= deadline) {
             errno = ETIMEDOUT;
             return -1;
         }
@@ -175,60 +180,56 @@ int CallUntil(Slot& slot, SteadyClock::time_point deadline, CallRef call) {
     }
 }
 
-Slot* ThisThreadSlotOrNull() {
-    const int index = ThisThreadSlot();
-    return index < 0 ? nullptr : &Watchdog::Instance().slots[index];
-}
-
 } // namespace
 
 int BoundedCall(SteadyClock::time_point deadline, CallRef call) {
-    Slot* slot = ThisThreadSlotOrNull();
+    Slot* slot = ThisThreadSlot();
     return slot == nullptr ? call() : CallUntil(*slot, deadline, call);
 }
 
 // Made even when the thread is cancelled or the deadline has passed: a close must release its
 // descriptor; the watchdog then interrupts whatever the driver waits for.
 int BoundedCallOnce(SteadyClock::time_point deadline, CallRef call) {
-    Slot* slot = ThisThreadSlotOrNull();
+    Slot* slot = ThisThreadSlot();
     return slot == nullptr ? call() : WatchedCall(*slot, deadline, call);
 }
 
 BoundedCallThread BoundedCallThread::Current() {
-    return BoundedCallThread(ThisThreadSlot());
+    const Slot* slot = ThisThreadSlot();
+    return BoundedCallThread(slot == nullptr ? -1 : static_cast<int>(slot - gSlots.data()));
 }
 
 void BoundedCallThread::Cancel() const {
     if (slot_ >= 0) {
-        Slot& slot = Watchdog::Instance().slots[slot_];
+        Slot& slot = gSlots[static_cast<size_t>(slot_)];
         slot.cancelled = true;
         if (slot.deadline.load() != 0) {
-            Watchdog::Interrupt(slot);
+            Interrupt(slot);
         }
     }
 }
 
 void BoundedCallThread::ClearCancel() const {
     if (slot_ >= 0) {
-        Watchdog::Instance().slots[slot_].cancelled = false;
+        gSlots[static_cast<size_t>(slot_)].cancelled = false;
     }
 }
 
 bool BoundedCallThread::Cancelled() const {
-    return slot_ >= 0 && Watchdog::Instance().slots[slot_].cancelled.load();
+    return slot_ >= 0 && gSlots[static_cast<size_t>(slot_)].cancelled.load();
 }
 
 SteadyClock::duration BoundedCallThread::Overrun() const {
     if (slot_ < 0) {
         return SteadyClock::duration::zero();
     }
-    const int64_t deadline = Watchdog::Instance().slots[slot_].deadline.load();
+    const int64_t deadline = gSlots[static_cast<size_t>(slot_)].deadline.load();
     const int64_t late = Ticks(SteadyClock::now()) - deadline;
     return deadline == 0 || late <= 0 ? SteadyClock::duration::zero() : SteadyClock::duration(late);
 }
 
 std::optional<SteadyClock::time_point> BoundedCallThread::CallDeadline() const {
-    const int64_t deadline = slot_ < 0 ? 0 : Watchdog::Instance().slots[slot_].deadline.load();
+    const int64_t deadline = slot_ < 0 ? 0 : gSlots[static_cast<size_t>(slot_)].deadline.load();
     if (deadline == 0) {
         return std::nullopt;
     }

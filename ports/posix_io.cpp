@@ -12,12 +12,14 @@ namespace {
 // errno.
 int WaitWritable(int fd, SteadyClock::time_point deadline) {
     for (;;) {
-        const int ready = BoundedCall(deadline, [&] {
-            const auto left =
-                std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
-            pollfd entry{fd, POLLOUT, 0};
-            return sys().poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
-        });
+        const auto left =
+            std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        if (left.count() <= 0) {
+            return ETIMEDOUT;
+        }
+        pollfd entry{fd, POLLOUT, 0};
+        const int ready = BoundedCall(
+            deadline, [&] { return sys().poll(&entry, 1, static_cast<int>(left.count())); });
         if (ready > 0) {
             return 0; // writable, or an error that the next write reports
         }

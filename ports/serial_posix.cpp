@@ -128,7 +128,7 @@ void PosixSerialDevice::SetSpeed(int bitsPerSecond) {
 int PosixSerialDevice::WaitDrained(Clock::time_point deadline) {
     for (;;) {
         int queued = 0;
-        if (Ioctl(fd_.Get(), TIOCOUTQ, &queued) != 0) {
+        if (Ioctl(fd_.Get(), TIOCOUTQ, &queued, deadline) != 0) {
             return errno;
         }
         if (queued == 0) {
