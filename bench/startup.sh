@@ -32,6 +32,8 @@ measure() {
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 
+# The X server may take a moment to answer after xvfb-run has started it.
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
 : >/tmp/startup-bare.txt
 : >/tmp/startup-pt.txt
 for _ in $(seq "$runs"); do
