@@ -36,10 +36,18 @@ TEST_P(ParallelActionTest, BytesArriveExactly) {
 INSTANTIATE_TEST_SUITE_P(Actions, ParallelActionTest, testing::ValuesIn(AllActionCases()),
                          ByName());
 
+// A folder of this test run's own, removed with everything in it when the tests end.
 fs::path TempDir() {
-    fs::path dir = fs::temp_directory_path() / ("printer-test-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    return dir;
+    struct Folder {
+        fs::path path = fs::temp_directory_path() / ("printer-test-" + std::to_string(getpid()));
+        Folder() { fs::create_directories(path); }
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    };
+    static const Folder folder;
+    return folder.path;
 }
 
 std::string Slurp(const fs::path& path) {

@@ -156,6 +156,9 @@ TEST_P(DevSpellingTest, NothingIsCreatedWhereDevicesLive) {
         message = error.Message();
     }
     fs::current_path(cwd);
+    for (const char* link : {"link", "devlink"}) {
+        fs::remove(fs::path(testing::TempDir()) / UniqueName(link));
+    }
     EXPECT_EQ(message, "File not found");
     EXPECT_FALSE(fs::exists(fs::symlink_status("/dev/" + devName))) << "created in /dev";
     fs::remove("/dev/" + devName);
