@@ -8,7 +8,7 @@ set -euo pipefail
 build=${1:-build}
 runs=${2:-10}
 if [ -z "${STARTUP_UNDER_XVFB:-}" ]; then
-    STARTUP_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1280x1024x24" bash "$0" "$build" "$runs"
+    STARTUP_UNDER_XVFB=1 exec "$(dirname "$0")/../scripts/with-xvfb.sh" --screen 1280x1024x24 bash "$0" "$build" "$runs"
 fi
 
 # Prints "milliseconds rss_kib" for one start of $1 whose window is titled $2.

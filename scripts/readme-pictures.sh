@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 if [ -z "${PICTURES_UNDER_XVFB:-}" ]; then
-    PICTURES_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$build"
+    PICTURES_UNDER_XVFB=1 exec scripts/with-xvfb.sh bash "$0" "$build"
 fi
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)

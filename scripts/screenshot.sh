@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 program=${1:-build/printer-test}
 output=${2:-docs/printer-test.png}
 if [ -z "${SCREENSHOT_UNDER_XVFB:-}" ]; then
-    SCREENSHOT_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$program" "$output"
+    SCREENSHOT_UNDER_XVFB=1 exec scripts/with-xvfb.sh bash "$0" "$program" "$output"
 fi
 unset QT_QPA_PLATFORM
 "$program" &

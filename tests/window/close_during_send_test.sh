@@ -6,7 +6,7 @@
 #   close_during_send_test.sh BUILD_DIR
 set -euo pipefail
 if [ -z "${CLOSE_TEST_UNDER_XVFB:-}" ]; then
-    CLOSE_TEST_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+    CLOSE_TEST_UNDER_XVFB=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" "$@"
 fi
 build=$1
 unset QT_QPA_PLATFORM

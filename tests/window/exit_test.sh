@@ -5,7 +5,7 @@
 #   exit_test.sh PROGRAM [SCREENSHOT]
 set -euo pipefail
 if [ -z "${EXIT_TEST_UNDER_XVFB:-}" ]; then
-    EXIT_TEST_UNDER_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"
+    EXIT_TEST_UNDER_XVFB=1 exec "$(dirname "$0")/../../scripts/with-xvfb.sh" bash "$0" "$@"
 fi
 program=$1
 unset QT_QPA_PLATFORM
