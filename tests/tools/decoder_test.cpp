@@ -66,7 +66,12 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"1B 70 00 32", "truncated       command cut short by the end of the stream"},
         CommandCase{"1D", "truncated       command cut short by the end of the stream"},
         CommandCase{"02 04 80 05 1F",
-                    "truncated       command cut short by the end of the stream"}));
+                    "truncated       command cut short by the end of the stream"}),
+    [](const auto& info) { // the bytes themselves: "1B_70_01_32_32"
+        std::string name = info.param.hex;
+        std::replace(name.begin(), name.end(), ' ', '_');
+        return name;
+    });
 
 // The mnemonics of a whole stream, one per trace line.
 std::vector<std::string> Mnemonics(const Bytes& stream) {

@@ -115,6 +115,7 @@ TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
 }
 
 struct AddressCase {
+    std::string name;
     std::string text;
     std::string described; // "" if refused
     friend void PrintTo(const AddressCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
@@ -138,12 +139,18 @@ TEST_P(ListenAddressTest, ParsesNumericAddressesOnly) {
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, ListenAddressTest,
-    testing::Values(AddressCase{"9100", "127.0.0.1:9100"}, AddressCase{"0", "127.0.0.1:0"},
-                    AddressCase{"localhost:9100", "127.0.0.1:9100"},
-                    AddressCase{"0.0.0.0:9100", "0.0.0.0:9100"},
-                    AddressCase{"[::1]:9100", "[::1]:9100"}, AddressCase{"[::]:9100", "[::]:9100"},
-                    AddressCase{"65536", ""}, AddressCase{"", ""}, AddressCase{"1.2.3:9100", ""},
-                    AddressCase{"[::1]9100", ""}, AddressCase{"::1", ""},
-                    AddressCase{"127.0.0.1:", ""}, AddressCase{"127.0.0.1:+80", ""}));
+    testing::Values(AddressCase{"PortOnly", "9100", "127.0.0.1:9100"},
+                    AddressCase{"AnyPort", "0", "127.0.0.1:0"},
+                    AddressCase{"Localhost", "localhost:9100", "127.0.0.1:9100"},
+                    AddressCase{"AllIpv4", "0.0.0.0:9100", "0.0.0.0:9100"},
+                    AddressCase{"Ipv6Loopback", "[::1]:9100", "[::1]:9100"},
+                    AddressCase{"AllIpv6", "[::]:9100", "[::]:9100"},
+                    AddressCase{"PortTooLarge", "65536", ""}, AddressCase{"Empty", "", ""},
+                    AddressCase{"ShortIpv4", "1.2.3:9100", ""},
+                    AddressCase{"NoColonAfterBracket", "[::1]9100", ""},
+                    AddressCase{"Ipv6WithoutBrackets", "::1", ""},
+                    AddressCase{"NoPort", "127.0.0.1:", ""},
+                    AddressCase{"SignedPort", "127.0.0.1:+80", ""}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
