@@ -3,6 +3,7 @@
 
 #include "commands/command_set.h"
 #include "commands/errors.h"
+#include "ports/device_text.h"
 #include "ports/network_channel.h"
 
 #include <cerrno>
@@ -212,6 +213,14 @@ FailureDetail DescribeNotice(const std::string& portText) {
     if (portText.empty()) {
         return {"", "No port is chosen",
                 "Choose a port from the list, or type a device path or a network printer",
+                std::nullopt};
+    }
+    if (TrimAscii(portText).size() != portText.size()) {
+        // The blank cannot be seen in the box, so the text is shown between quotes.
+        return {"\u201c" + portText + "\u201d",
+                "That names no port: the text has a blank or a line break at its start or end",
+                "Remove it; port names, device paths and network printers are taken exactly as "
+                "typed",
                 std::nullopt};
     }
     return {portText, "That names no port: port names are exact, case included",

@@ -331,6 +331,12 @@ TEST(FailureDetailTest, TheNotice) {
     const FailureDetail unknown = DescribeNotice("com1");
     EXPECT_EQ(unknown.where, "com1");
     EXPECT_NE(unknown.reason.find("case included"), std::string::npos);
+    // A blank the box does not show: the detail names it and shows where it is.
+    for (const std::string text : {"127.0.0.1:9100 ", " COM1", "tcp://p.local\t"}) {
+        const FailureDetail blank = DescribeNotice(text);
+        EXPECT_EQ(blank.where, "\u201c" + text + "\u201d");
+        EXPECT_NE(blank.reason.find("blank"), std::string::npos) << text;
+    }
 }
 
 TEST(SendSummaryTest, LinesForTheStatusLine) {
