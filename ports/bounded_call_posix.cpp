@@ -45,9 +45,20 @@ struct Slot {
 std::array<Slot, kSlots> gSlots;
 std::atomic<uint64_t> gCalls{0}; // counts calls, so that the watchdog can tell when it is idle
 std::atomic<bool> gWatchdogSleeping{false};
-std::mutex gWakeMutex;
-std::condition_variable gWakeUp;
-bool gWake = false;
+
+// How a call wakes the sleeping watchdog. Never destroyed: the watchdog may still be waiting on
+// it while the process exits, and destroying a condition variable that a thread waits on
+// blocks the exit for ever.
+struct WakeUp {
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool due = false;
+};
+
+WakeUp& Wake() {
+    static WakeUp* const wake = new WakeUp;
+    return *wake;
+}
 
 void Interrupt(const Slot& slot) {
     if (const pid_t tid = slot.tid.load()) {
@@ -65,10 +76,11 @@ bool AnyCallRunning() {
 }
 
 void SleepUntilWoken() {
-    std::unique_lock lock(gWakeMutex);
+    WakeUp& wake = Wake();
+    std::unique_lock lock(wake.mutex);
     gWatchdogSleeping.store(true);
-    gWakeUp.wait(lock, [] { return gWake; });
-    gWake = false;
+    wake.condition.wait(lock, [&] { return wake.due; });
+    wake.due = false;
     gWatchdogSleeping.store(false);
 }
 
@@ -106,9 +118,10 @@ void StartWatchdog() {
 void NoteCall() {
     gCalls.store(gCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     if (gWatchdogSleeping.load(std::memory_order_acquire)) {
-        std::lock_guard lock(gWakeMutex);
-        gWake = true;
-        gWakeUp.notify_one();
+        WakeUp& wake = Wake();
+        std::lock_guard lock(wake.mutex);
+        wake.due = true;
+        wake.condition.notify_one();
     }
 }
 

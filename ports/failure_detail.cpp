@@ -3,6 +3,7 @@
 
 #include "commands/command_set.h"
 #include "commands/errors.h"
+#include "ports/device_text.h"
 #include "ports/network_channel.h"
 
 #include <cerrno>
@@ -28,6 +29,9 @@ struct DetailRow {
 
 constexpr int kAnyStep = -1;
 constexpr int Step(SerialStep step) {
+    return static_cast<int>(step);
+}
+constexpr int NetStep(NetworkStep step) {
     return static_cast<int>(step);
 }
 
@@ -75,14 +79,41 @@ const std::vector<DetailRow>& Table() {
         {Family::Serial, kAnyStep, EIO, "The device went away (unplugged or switched off)",
          "Plug the printer in or switch it on, and try again"},
         {Family::Serial, kAnyStep, kAnyCode, nullptr, "Check the printer, its cable and its power"},
-        {Family::Network, static_cast<int>(NetworkStep::FindName), kAnyCode, nullptr,
+        {Family::Network, NetStep(NetworkStep::FindName), ENOENT,
+         "The name service does not know that name",
          "Check the printer's name, or give its IP address"},
-        {Family::Network, static_cast<int>(NetworkStep::Connect), ECONNREFUSED,
+        {Family::Network, NetStep(NetworkStep::FindName), EAGAIN,
+         "The name service cannot be reached",
+         "Check this computer's network settings, or give the printer's IP address"},
+        {Family::Network, NetStep(NetworkStep::FindName), ETIMEDOUT,
+         "The name service did not answer in time",
+         "Check this computer's network settings, or give the printer's IP address"},
+        {Family::Network, NetStep(NetworkStep::FindName), kAnyCode, nullptr,
+         "Check the printer's name, or give its IP address"},
+        {Family::Network, NetStep(NetworkStep::Connect), ECONNREFUSED,
          "The printer refused the connection",
          "It may be serving another connection: wait and try again, and check the port number "
          "(9100 for most printers)"},
-        {Family::Network, static_cast<int>(NetworkStep::Connect), ETIMEDOUT, "No answer within 3 s",
+        {Family::Network, NetStep(NetworkStep::Connect), ETIMEDOUT, "No answer within 3 s",
          "Check the address, the cable and that the printer is on"},
+        {Family::Network, NetStep(NetworkStep::Connect), EHOSTUNREACH,
+         "The printer cannot be reached",
+         "Check the address, the cable and that the printer is on"},
+        {Family::Network, NetStep(NetworkStep::Connect), ENETUNREACH,
+         "No network of this computer leads there",
+         "Check the address and this computer's network settings"},
+        {Family::Network, NetStep(NetworkStep::Connect), ENODEV,
+         "This computer has no network interface of that name",
+         "Check the name after % in the address (\"ip link\" lists the interfaces)"},
+        {Family::Network, NetStep(NetworkStep::Connect), EINVAL,
+         "The address cannot be used as written",
+         "A link-local address (fe80::...) needs its network interface after %, as in "
+         "[fe80::1%eth0]; no other address takes one"},
+        {Family::Network, kAnyStep, ECONNRESET, "The printer reset the connection",
+         "Check that the printer is on and shows no error, then send again"},
+        {Family::Network, kAnyStep, EPIPE,
+         "The printer closed the connection before it had taken everything",
+         "Check that the printer is on and shows no error, then send again"},
         {Family::Network, kAnyStep, ETIMEDOUT, "The printer took nothing for 10 s",
          "Check paper, cover and the printer's power"},
         {Family::Network, kAnyStep, kAnyCode, nullptr,
@@ -182,6 +213,14 @@ FailureDetail DescribeNotice(const std::string& portText) {
     if (portText.empty()) {
         return {"", "No port is chosen",
                 "Choose a port from the list, or type a device path or a network printer",
+                std::nullopt};
+    }
+    if (TrimAscii(portText).size() != portText.size()) {
+        // The blank cannot be seen in the box, so the text is shown between quotes.
+        return {"\u201c" + portText + "\u201d",
+                "That names no port: the text has a blank or a line break at its start or end",
+                "Remove it; port names, device paths and network printers are taken exactly as "
+                "typed",
                 std::nullopt};
     }
     return {portText, "That names no port: port names are exact, case included",

@@ -4,8 +4,10 @@
 // text for its errno.
 #include "ports/network_channel.h"
 
+#include <arpa/inet.h>
 #include <cctype>
 #include <cerrno>
+#include <netinet/in.h>
 #include <system_error>
 
 namespace {
@@ -33,6 +35,26 @@ std::string SystemText(int reason) {
 std::string Zone(const NetworkAddress& address) {
     const size_t percent = address.host.find('%');
     return percent == std::string::npos ? std::string() : address.host.substr(percent + 1);
+}
+
+bool IsLinkLocal(const std::string& host) {
+    in6_addr address{};
+    return inet_pton(AF_INET6, host.c_str(), &address) == 1 && IN6_IS_ADDR_LINKLOCAL(&address);
+}
+
+// The address cannot be used as written: a zone on an address that takes none, a link-local
+// address without its zone, or some other reason of the system's.
+std::string UnusableAddressReason(const NetworkAddress& address, int reason) {
+    const std::string zone = Zone(address);
+    if (!zone.empty()) {
+        return "the network interface after % (" + zone +
+               ") goes only with a link-local address (fe80::...); leave it out";
+    }
+    if (IsLinkLocal(address.host)) {
+        return "a link-local address needs its network interface after %, as in "
+               "[fe80::1%eth0]";
+    }
+    return SystemText(reason);
 }
 
 std::string FindNameMessage(const NetworkAddress& address, int reason,
@@ -70,6 +92,8 @@ std::string ConnectMessage(const NetworkAddress& address, const std::string& sho
                        "computer's network settings)";
     case ENODEV:
         return start + "this computer has no network interface " + Zone(address);
+    case EINVAL:
+        return start + UnusableAddressReason(address, reason);
     default:
         return start + SystemText(reason);
     }

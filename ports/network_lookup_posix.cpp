@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
+#include <net/if.h>
 #include <system_error>
 #include <thread>
 #include <unistd.h>
@@ -132,6 +133,16 @@ LookupResult ConvertLiteral(const std::string& host, const std::string& service)
     return {ReasonFor(status, errno), AddressList(found)};
 }
 
+// The parser accepted the literal, so only its zone can be refused: an interface this machine
+// does not have (ENODEV), or a zone on an address that takes none, such as "::1%lo" (EINVAL).
+int ZoneReason(const NetworkAddress& address, int reason) {
+    const size_t percent = address.host.find('%');
+    if (percent == std::string::npos || reason != ENOENT) {
+        return reason;
+    }
+    return if_nametoindex(address.host.c_str() + percent + 1) == 0 ? ENODEV : EINVAL;
+}
+
 } // namespace
 
 AddressList FindAddresses(const NetworkAddress& address, SteadyClock::time_point deadline,
@@ -140,10 +151,7 @@ AddressList FindAddresses(const NetworkAddress& address, SteadyClock::time_point
     if (address.hostIsLiteral) {
         LookupResult result = ConvertLiteral(address.host, service);
         if (result.reason != 0) {
-            // The parser accepted the literal, so only its zone can be unknown.
-            const bool zoned = address.host.find('%') != std::string::npos;
-            throw NetworkError(NetworkStep::Connect, address,
-                               zoned && result.reason == ENOENT ? ENODEV : result.reason);
+            throw NetworkError(NetworkStep::Connect, address, ZoneReason(address, result.reason));
         }
         return std::move(result.addresses);
     }

@@ -137,9 +137,10 @@ void MainWindow::SetTexts() {
         mapping << QString("%1 → %2").arg(port.name,
                                           QString::fromStdString(devices_.DeviceFor(port.name)));
     }
-    mapping << QString::fromUtf8("Or a device path (/dev/usb/lp0, /dev/ttyUSB0), a network printer "
-                                 "(192.168.1.50, [fe80::1]:9100, tcp://printer.local:9100), or a "
-                                 "connected device from the list.");
+    mapping << QString::fromUtf8(
+        "Or a device path (/dev/usb/lp0, /dev/ttyUSB0), a network printer "
+        "(192.168.1.50, [fe80::1%eth0]:9100, tcp://printer.local:9100), or a "
+        "connected device from the list.");
     portBox->setToolTip(mapping.join('\n'));
 }
 

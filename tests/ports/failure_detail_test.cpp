@@ -12,6 +12,9 @@
 
 #include <cerrno>
 #include <functional>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -213,8 +216,17 @@ const DetailCase kCases[] = {
      "tcp://p.local",
      {},
      "p.local:9100",
-     "No such file or directory",
+     "does not know that name",
      "give its IP address"},
+    {"NetworkNameService",
+     [] {
+         throw NetworkError(NetworkStep::FindName, *ParseNetworkAddress("tcp://p.local"), EAGAIN);
+     },
+     "tcp://p.local",
+     {},
+     "p.local:9100",
+     "name service cannot be reached",
+     "network settings"},
     {"NetworkRefused",
      [] {
          throw NetworkError(NetworkStep::Connect, *ParseNetworkAddress("10.0.0.7"), ECONNREFUSED);
@@ -243,8 +255,15 @@ const DetailCase kCases[] = {
      "10.0.0.7",
      {},
      "10.0.0.7:9100",
-     "Connection reset by peer",
+     "reset the connection",
      "the printer is on"},
+    {"NetworkLinkLocalWithoutZone",
+     [] { throw NetworkError(NetworkStep::Connect, *ParseNetworkAddress("[fe80::7]"), EINVAL); },
+     "[fe80::7]",
+     {},
+     "[fe80::7]:9100",
+     "cannot be used as written",
+     "[fe80::1%eth0]"},
     {"TValue", Raise<ConversionError>("'$G' is not a valid integer value"), "COM1",
      FailureContext::Value::T, "", "hexadecimal", "Hexadecimal digits 0-9 and A-F only, 00 to 0F"},
     {"DefaultTValue", Raise<ConversionError>("'x' is not a valid integer value"), "COM1",
@@ -284,11 +303,40 @@ TEST(FailureDetailTest, TheTypedValueIsShownAsTyped) {
     EXPECT_EQ(detail.Text().rfind("Typed: \u201cG\u201d\n", 0), 0u) << detail.Text();
 }
 
+// Every reason the network channel raises reads in words, not as the system's errno text
+// ("No such file or directory" for an unknown host name, "Broken pipe").
+TEST(FailureDetailTest, NetworkReasonsAreInWords) {
+    const std::pair<NetworkStep, std::vector<int>> raised[] = {
+        {NetworkStep::FindName, {ENOENT, EAGAIN, ETIMEDOUT}},
+        {NetworkStep::Connect,
+         {ECONNREFUSED, ETIMEDOUT, EHOSTUNREACH, ENETUNREACH, ENODEV, EINVAL}},
+        {NetworkStep::Send, {ECONNRESET, EPIPE, ETIMEDOUT}},
+        {NetworkStep::Finish, {ECONNRESET, EPIPE, ETIMEDOUT}},
+    };
+    FakeInputs inputs;
+    inputs.port = "tcp://p.local";
+    const FailureContext context = ContextOf(inputs, DeviceMap(), FailureContext::Value::None);
+    for (const auto& [step, reasons] : raised) {
+        for (const int reason : reasons) {
+            const NetworkError error(step, *ParseNetworkAddress(inputs.port), reason);
+            const std::string words = DescribeFailure(error, context).reason;
+            EXPECT_NE(words, std::generic_category().message(reason))
+                << "step " << static_cast<int>(step) << ", errno " << reason;
+        }
+    }
+}
+
 TEST(FailureDetailTest, TheNotice) {
     EXPECT_EQ(DescribeNotice("").reason, "No port is chosen");
     const FailureDetail unknown = DescribeNotice("com1");
     EXPECT_EQ(unknown.where, "com1");
     EXPECT_NE(unknown.reason.find("case included"), std::string::npos);
+    // A blank the box does not show: the detail names it and shows where it is.
+    for (const std::string text : {"127.0.0.1:9100 ", " COM1", "tcp://p.local\t"}) {
+        const FailureDetail blank = DescribeNotice(text);
+        EXPECT_EQ(blank.where, "\u201c" + text + "\u201d");
+        EXPECT_NE(blank.reason.find("blank"), std::string::npos) << text;
+    }
 }
 
 TEST(SendSummaryTest, LinesForTheStatusLine) {

@@ -98,7 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
                      "Cannot connect to {}: connection refused (the printer may be serving "
                      "another connection, or nothing listens on that port)"},
         ConnectFault{"UnknownZone", [] { return std::string("[fe80::1%nosuch0]:9100"); }, ENODEV,
-                     "Cannot connect to {}: this computer has no network interface nosuch0"}),
+                     "Cannot connect to {}: this computer has no network interface nosuch0"},
+        // lo exists, but only a link-local address takes a zone.
+        ConnectFault{"ZoneOnLoopback",
+                     [] { return "[::1%lo]:" + std::to_string(ClosedLoopbackPort()); }, EINVAL,
+                     "Cannot connect to {}: the network interface after % (lo) goes only with a "
+                     "link-local address (fe80::...); leave it out"}),
     ByName());
 
 TEST(NetworkConnectTest, NoAnswerTimesOutWithinItsLimit) {
@@ -242,6 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"NoRoute", Connect, "[fe80::7]:9101", EHOSTUNREACH, "", 3s,
                     "Cannot connect to [fe80::7]:9101: the printer cannot be reached (check the "
                     "address, the cable and that the printer is on)"},
+        MessageCase{"LinkLocalWithoutZone", Connect, "[fe80::7]:9101", EINVAL, "", 3s,
+                    "Cannot connect to [fe80::7]:9101: a link-local address needs its network "
+                    "interface after %, as in [fe80::1%eth0]"},
         MessageCase{"NoNetwork", Connect, "10.0.0.7", ENETUNREACH, "", 3s,
                     "Cannot connect to 10.0.0.7:9100: no network of this computer leads there "
                     "(check the address and this computer's network settings)"},

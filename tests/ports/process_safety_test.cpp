@@ -230,4 +230,29 @@ TEST(ProcessSafetyTest, ASenderKilledMidSendLeavesThePortUsable) {
     EXPECT_TRUE(next.exited);
 }
 
+// A process that sent and then stayed idle long enough for the watchdog to go to sleep still
+// ends when main returns: the window program's Exit and SIGTERM go this way.
+TEST(ProcessSafetyTest, TheProcessEndsAfterTheWatchdogHasGoneToSleep) {
+    const fs::path capture = fs::path(testing::TempDir()) / UniqueName("idle-exit");
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = Spawn({"--linger-ms", "4000", "LPT1", capture.string()}, pipeFds[1]);
+    close(pipeFds[1]);
+    int status = 0;
+    pid_t ended = 0;
+    for (const auto until = std::chrono::steady_clock::now() + 16s;
+         ended == 0 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(50ms);
+        ended = waitpid(pid, &status, WNOHANG);
+    }
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    close(pipeFds[0]);
+    fs::remove(capture);
+    EXPECT_EQ(ended, pid) << "the process did not end within 12 s of main's return";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 } // namespace

@@ -180,8 +180,9 @@ TEST_P(HangupTest, HangsUpEachConnectionAfterNBytes) {
         EXPECT_EQ(client.ReadByte(10s), -1) << "the printer did not hang up";
     }
     const std::string output = printer.Stop();
-    EXPECT_EQ(CountLines(output, "# connection hung up after " + std::to_string(n) + " bytes"), 2)
-        << output;
+    const std::string line = "# connection hung up after " + std::to_string(n) + " bytes";
+    EXPECT_EQ(CountLines(output, line), 2) << output;
+    EXPECT_EQ(CountLines(output, line + " after"), 0) << "the count is said twice: " << output;
     EXPECT_EQ(printer.Raw(), Bytes(2 * static_cast<size_t>(n), 'x'));
 }
 

@@ -92,7 +92,7 @@ void Connection::Serve() {
     bool pending = false;
     while (!StopRequested() && end_.empty()) {
         if (options_.hangupAfter >= 0 && received_ >= options_.hangupAfter) {
-            end_ = "hung up after " + std::to_string(received_) + " bytes";
+            end_ = "hung up"; // the note below adds how many bytes came
             break;
         }
         if (options_.holdXoff) {
