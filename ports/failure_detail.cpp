@@ -15,6 +15,9 @@ namespace {
 
 enum class Family { Device, Serial, Network, Value };
 constexpr int kAnyCode = -1;
+// A network send timed out by the system (its retransmissions went unanswered), not by a limit
+// of ours: the printer or the way to it went silent.
+constexpr int kSystemTimedOut = -2;
 
 // One kind of failure. `code`: the device channel's code, the serial or network errno, or
 // kAnyCode; `step`: the serial step (-1: any). In the texts "{group}" becomes the group that
@@ -116,6 +119,9 @@ const std::vector<DetailRow>& Table() {
          "Check that the printer is on and shows no error, then send again"},
         {Family::Network, kAnyStep, ETIMEDOUT, "The printer took nothing for 10 s",
          "Check paper, cover and the printer's power"},
+        {Family::Network, kAnyStep, kSystemTimedOut,
+         "The connection timed out: the printer stopped answering",
+         "Check the printer's power, its network cable and this computer's network connection"},
         {Family::Network, kAnyStep, kAnyCode, nullptr,
          "Check the address, the cable and that the printer is on"},
         {Family::Value, static_cast<int>(FailureContext::Value::T), kAnyCode,
@@ -197,8 +203,13 @@ FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& 
     }
     if (const auto* network = dynamic_cast<const NetworkError*>(&failure)) {
         const int step = static_cast<int>(network->Step());
-        FailureDetail detail =
-            Fill(Find(Family::Network, step, network->Reason()), network->Reason(), context, false);
+        const bool sending =
+            network->Step() == NetworkStep::Send || network->Step() == NetworkStep::Finish;
+        const int code = sending && network->Reason() == ETIMEDOUT &&
+                                 network->Limit() == std::chrono::milliseconds::zero()
+                             ? kSystemTimedOut
+                             : network->Reason();
+        FailureDetail detail = Fill(Find(Family::Network, step, code), code, context, false);
         detail.where = network->Address().Text();
         return detail;
     }

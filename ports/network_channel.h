@@ -37,7 +37,8 @@ public:
     // within the connect limit). ECANCELED at any step: the send thread was cancelled.
     // `connectedTo`: the IP address that a host name led to ("192.168.1.50", "fe80::1%eth0"),
     // named in the message beside the name; empty for literals and name lookups. `limit`: the
-    // limit that ran out, for ETIMEDOUT.
+    // limit of ours that ran out, for ETIMEDOUT; zero when the system timed the connection out
+    // (its retransmissions went unanswered).
     NetworkError(NetworkStep step, NetworkAddress address, int reason, std::string connectedTo = {},
                  std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
 
@@ -45,6 +46,7 @@ public:
     const NetworkAddress& Address() const noexcept { return address_; }
     int Reason() const noexcept { return reason_; }
     const std::string& ConnectedTo() const noexcept { return connectedTo_; }
+    std::chrono::milliseconds Limit() const noexcept { return limit_; }
 
     static std::string MessageFor(NetworkStep step, const NetworkAddress& address, int reason,
                                   const std::string& connectedTo, std::chrono::milliseconds limit);
@@ -54,6 +56,7 @@ private:
     NetworkAddress address_;
     int reason_;
     std::string connectedTo_;
+    std::chrono::milliseconds limit_;
 };
 
 // One raw TCP connection to a network printer, for one action: Connect, Write each piece,

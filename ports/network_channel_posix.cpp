@@ -150,7 +150,7 @@ void NetworkChannel::Write(std::string_view piece) {
             continue;
         }
         if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            Fail(NetworkStep::Send, errno, limits_.stall);
+            Fail(NetworkStep::Send, errno); // the system's reason, not our limit
         }
         if (!WaitForRoom(deadline)) {
             Fail(NetworkStep::Send, errno, limits_.stall);

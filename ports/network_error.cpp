@@ -103,6 +103,9 @@ std::string SendMessage(const std::string& shown, int reason, std::chrono::milli
     const std::string start = "Connection to " + shown + " lost while sending: ";
     switch (reason) {
     case ETIMEDOUT:
+        if (limit == std::chrono::milliseconds::zero()) {
+            return start + "the connection timed out (the printer stopped answering)";
+        }
         return "The printer at " + shown + " took nothing for " + Seconds(limit);
     case ECONNRESET:
         return start + "connection reset by the printer";
@@ -118,7 +121,8 @@ std::string SendMessage(const std::string& shown, int reason, std::chrono::milli
 NetworkError::NetworkError(NetworkStep step, NetworkAddress address, int reason,
                            std::string connectedTo, std::chrono::milliseconds limit)
     : ActionError(MessageFor(step, address, reason, connectedTo, limit)), step_(step),
-      address_(std::move(address)), reason_(reason), connectedTo_(std::move(connectedTo)) {}
+      address_(std::move(address)), reason_(reason), connectedTo_(std::move(connectedTo)),
+      limit_(limit) {}
 
 std::string NetworkError::MessageFor(NetworkStep step, const NetworkAddress& address, int reason,
                                      const std::string& connectedTo,

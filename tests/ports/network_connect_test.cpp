@@ -275,6 +275,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "The printer at 127.0.0.1:9100 took nothing for 10 s"},
         MessageCase{"TookNothingAtTheEnd", Finish, "[::1]", ETIMEDOUT, "", 2500ms,
                     "The printer at [::1]:9100 took nothing for 2.5 s"},
+        MessageCase{"TimedOutBySystem", Finish, "127.0.0.1", ETIMEDOUT, "", 0ms,
+                    "Connection to 127.0.0.1:9100 lost while sending: the connection timed out "
+                    "(the printer stopped answering)"},
         MessageCase{"Cancelled", Send, "127.0.0.1", ECANCELED, "", 10s,
                     "Sending to 127.0.0.1:9100 was cancelled"}),
     ByName());
