@@ -49,7 +49,7 @@ std::string ReceiptRenderer::MarkLabel(const Event& event) {
     const std::string bytes = HexBytes(event.bytes, EscPosDecoder::kMaxCommand);
     switch (event.kind) {
     case Kind::DrawerPulse:
-        return described.meaning;
+        return described.meaning + ": " + bytes;
     case Kind::VendorPrintH:
     case Kind::VendorSetT:
     case Kind::VendorSetSmallT:
