@@ -68,7 +68,7 @@ void Interrupt(const Slot& slot) {
 
 bool AnyCallRunning() {
     for (const Slot& slot : gSlots) {
-        if (slot.deadline.load(std::memory_order_acquire) != 0) {
+        if (slot.deadline.load() != 0) {
             return true;
         }
     }
@@ -78,8 +78,11 @@ bool AnyCallRunning() {
 void SleepUntilWoken() {
     WakeUp& wake = Wake();
     std::unique_lock lock(wake.mutex);
+    // A call that began after the watchdog's last look and did not see it asleep is seen here:
+    // the caller stores its deadline before it reads this flag, the watchdog sets the flag
+    // before it reads the deadlines (both sequentially consistent).
     gWatchdogSleeping.store(true);
-    wake.condition.wait(lock, [&] { return wake.due; });
+    wake.condition.wait(lock, [&] { return wake.due || AnyCallRunning(); });
     wake.due = false;
     gWatchdogSleeping.store(false);
 }
@@ -117,7 +120,7 @@ void StartWatchdog() {
 
 void NoteCall() {
     gCalls.store(gCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (gWatchdogSleeping.load(std::memory_order_acquire)) {
+    if (gWatchdogSleeping.load()) {
         WakeUp& wake = Wake();
         std::lock_guard lock(wake.mutex);
         wake.due = true;
@@ -162,10 +165,10 @@ Slot* ThisThreadSlot() {
     return tSlot != nullptr ? tSlot : TakeSlot();
 }
 
-// Makes the call once with its deadline watched. The watchdog only needs to see the deadline
-// soon, not in order with anything else: the stores are the cheapest that publish it.
+// Makes the call once with its deadline watched. The deadline is published before the watchdog's
+// sleep is looked at (see SleepUntilWoken); the end of the call only needs to be seen soon.
 int WatchedCall(Slot& slot, SteadyClock::time_point deadline, CallRef call) {
-    slot.deadline.store(Ticks(deadline), std::memory_order_release);
+    slot.deadline.store(Ticks(deadline));
     NoteCall();
     const int result = call();
     const int error = errno;
