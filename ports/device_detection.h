@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <sys/types.h>
+#include "ports/node_access.h"
 
 #include <cstddef>
 #include <string>
@@ -35,15 +35,6 @@ struct DetectedDevice {
 struct DetectionRoots {
     std::string sys = "/sys";
     std::string dev = "/dev";
-};
-
-// Whose access is judged. uid 0 may open everything.
-struct Credentials {
-    uid_t uid;
-    gid_t gid;
-    std::vector<gid_t> groups; // supplementary groups
-    // The effective user, group and supplementary groups of this process.
-    static Credentials OfProcess();
 };
 
 // Lists the connected devices in a stable order: by kind (in the order of DetectedKind), then

@@ -7,7 +7,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,8 +29,6 @@ namespace {
 constexpr size_t kMaxAttributeBytes = 4096;
 // Longest name taken from one sysfs string (maker, model, address).
 constexpr size_t kMaxFieldChars = 64;
-constexpr unsigned kMayRead = 4;
-constexpr unsigned kMayWrite = 2;
 constexpr const char* kDash = " \u2014 ";
 
 std::string MakerAndModelOf(std::string_view maker, std::string_view model) {
@@ -138,41 +135,14 @@ const std::string& GroupName(Scan& scan, gid_t gid) {
     if (known != scan.groupNames.end()) {
         return known->second;
     }
-    std::string name = std::to_string(gid);
-    std::vector<char> buffer(1024);
-    group entry{};
-    group* result = nullptr;
-    int error = 0;
-    while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &result)) == ERANGE &&
-           buffer.size() < 1024 * 1024) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (error == 0 && result != nullptr) {
-        name = OneLineText(result->gr_name, 32);
-    }
-    return scan.groupNames.emplace(gid, std::move(name)).first->second;
+    return scan.groupNames.emplace(gid, GroupNameOf(gid)).first->second;
 }
 
-bool InGroup(const Credentials& who, gid_t gid) {
-    return who.gid == gid ||
-           std::find(who.groups.begin(), who.groups.end(), gid) != who.groups.end();
-}
-
-// Whether `who` may open the node with the rights in `need`, and if not, which group to join.
-// As the kernel does, an owner gets the owner's bits only, so joining a group cannot help it.
 void JudgeAccess(Scan& scan, const struct stat& node, unsigned need, DetectedDevice& device) {
-    const Credentials& who = scan.who;
-    const unsigned groupBits = (node.st_mode >> 3) & 7u;
-    unsigned granted = node.st_mode & 7u;
-    if (who.uid == node.st_uid) {
-        granted = (node.st_mode >> 6) & 7u;
-    } else if (InGroup(who, node.st_gid)) {
-        granted = groupBits;
-    }
-    device.accessible = who.uid == 0 || (granted & need) == need;
-    if (!device.accessible && who.uid != node.st_uid && node.st_gid != 0 &&
-        (groupBits & need) == need && !InGroup(who, node.st_gid)) {
-        device.groupHint = GroupName(scan, node.st_gid);
+    const NodeAccess access = JudgeNodeAccess(node, need, scan.who);
+    device.accessible = access.allowed;
+    if (access.groupToJoin) {
+        device.groupHint = GroupName(scan, *access.groupToJoin);
     }
 }
 
@@ -370,22 +340,6 @@ void FindTtys(Scan& scan) {
 }
 
 } // namespace
-
-Credentials Credentials::OfProcess() {
-    Credentials who{::geteuid(), ::getegid(), {}};
-    // The list can grow between the two calls; ask again until it fits.
-    for (int count = ::getgroups(0, nullptr); count > 0;) {
-        who.groups.resize(static_cast<size_t>(count));
-        const int filled = ::getgroups(count, who.groups.data());
-        if (filled >= 0) {
-            who.groups.resize(static_cast<size_t>(filled));
-            break;
-        }
-        count = errno == EINVAL ? ::getgroups(0, nullptr) : 0;
-        who.groups.clear();
-    }
-    return who;
-}
 
 std::vector<DetectedDevice> DetectDevices(const DetectionRoots& roots, const Credentials& who) {
     std::error_code error;

@@ -6,6 +6,8 @@
 #include "ports/device_text.h"
 #include "ports/network_channel.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -20,8 +22,8 @@ constexpr int kAnyCode = -1;
 constexpr int kSystemTimedOut = -2;
 
 // One kind of failure. `code`: the device channel's code, the serial or network errno, or
-// kAnyCode; `step`: the serial step (-1: any). In the texts "{group}" becomes the group that
-// owns such devices and "{mapping}" the advice on the port's mapping.
+// kAnyCode; `step`: the serial step (-1: any). In the advice "{access}" becomes the advice on a
+// device this user may not open and "{mapping}" the advice on the port's mapping.
 struct DetailRow {
     Family family;
     int step;
@@ -45,10 +47,8 @@ const std::vector<DetailRow>& Table() {
         {Family::Device, kAnyStep, ENAMETOOLONG, "The path is too long", "Check the path"},
         {Family::Device, kAnyStep, EMFILE, "Too many open files",
          "Close other programs and try again"},
-        {Family::Device, kAnyStep, EACCES, "Permission denied",
-         "Join the group {group} and log in again"},
-        {Family::Device, kAnyStep, EPERM, "Permission denied",
-         "Join the group {group} and log in again"},
+        {Family::Device, kAnyStep, EACCES, "Permission denied", "{access}"},
+        {Family::Device, kAnyStep, EPERM, "Permission denied", "{access}"},
         {Family::Device, kAnyStep, EROFS, "The file system is read-only",
          "Choose a file on a writable disk"},
         {Family::Device, kAnyStep, ENXIO, "No device or reader answers at that path",
@@ -66,8 +66,7 @@ const std::vector<DetailRow>& Table() {
          "Check paper, cover, the cable and the printer's power"},
         {Family::Device, kAnyStep, kAnyCode, nullptr, "Check the printer, its cable and its power"},
         {Family::Serial, Step(SerialStep::OpenDevice), ENOENT, "No such device", "{mapping}"},
-        {Family::Serial, Step(SerialStep::OpenDevice), EACCES, "Permission denied",
-         "Join the group {group} and log in again"},
+        {Family::Serial, Step(SerialStep::OpenDevice), EACCES, "Permission denied", "{access}"},
         {Family::Serial, Step(SerialStep::OpenDevice), EBUSY,
          "Another program holds the port for itself", "Close the other program and try again"},
         {Family::Serial, Step(SerialStep::OpenDevice), EAGAIN, "Another program is using the port",
@@ -169,12 +168,45 @@ std::string MappingAdvice(const FailureContext& context) {
     return "Check the path, or choose a connected device from the list";
 }
 
+// Advice on a device this user may not open, from its owner, group and mode: the group to join
+// where that would do, else who may open it. Where the node cannot be looked at, the group that
+// owns such devices on Debian.
+std::string AccessAdvice(const FailureContext& context, bool serial) {
+    const std::string usualGroup = serial ? "dialout" : "lp";
+    const std::string joinUsual = "Join the group " + usualGroup + " and log in again";
+    if (!context.target || context.target->leg == PortTarget::Leg::Network) {
+        return joinUsual;
+    }
+    const std::string& path = context.target->device;
+    struct stat node {};
+    if (::stat(path.c_str(), &node) != 0) {
+        return errno == EACCES ? "Ask the administrator for access to " + path : joinUsual;
+    }
+    const NodeAccess access =
+        JudgeNodeAccess(node, serial ? kMayRead | kMayWrite : kMayWrite, context.who);
+    if (access.groupToJoin) {
+        return "Join the group " + GroupNameOf(*access.groupToJoin) + " and log in again";
+    }
+    if (access.allowed) { // its mode lets us in: an access list or a security policy does not
+        return "Ask the administrator for access to " + path;
+    }
+    if (node.st_uid == context.who.uid) {
+        return std::string("Give yourself the right to use it: chmod ") +
+               (serial ? "u+rw " : "u+w ") + path;
+    }
+    return "Only its owner, " + UserNameOf(node.st_uid) +
+           ", may use it: ask the administrator for access to " + path;
+}
+
 FailureDetail Fill(const DetailRow& row, int code, const FailureContext& context, bool serial) {
     FailureDetail detail;
     detail.where = Where(context);
     detail.reason = row.reason != nullptr ? row.reason : std::generic_category().message(code);
-    detail.advice = Replace(Replace(row.advice, "{group}", serial ? "dialout" : "lp"), "{mapping}",
-                            MappingAdvice(context));
+    detail.advice = row.advice;
+    if (detail.advice == "{access}") {
+        detail.advice = AccessAdvice(context, serial);
+    }
+    detail.advice = Replace(detail.advice, "{mapping}", MappingAdvice(context));
     return detail;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "ports/node_access.h"
 #include "ports/port_target.h"
 
 #include <optional>
@@ -17,6 +18,7 @@ struct FailureContext {
     std::optional<PortTarget> target; // what the port text named, if anything
     Value value = Value::None;
     std::string typedValue; // the value as the operator typed it
+    Credentials who = Credentials::OfProcess(); // whose access to the device is judged
 };
 
 // The detail shown beneath a failure's message: where, why in words, and what to do next.
