@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <linux/sockios.h>
+#include <optional>
 #include <sys/ioctl.h>
 
 namespace {
@@ -21,13 +22,15 @@ constexpr auto kAcknowledgeCheckInterval = 50ms;
 // At most this much of what the printer sends is read at one time, so that sending goes on.
 constexpr size_t kDiscardLimit = 64 * 1024;
 
-// poll() on one descriptor until `deadline`. Returns the ready events, 0 at the deadline, or
-// -1 with errno (ECANCELED, ...).
-int PollUntil(int fd, short events, SteadyClock::time_point deadline) {
+// poll() on one descriptor until `deadline`, or `lookAgain` if that comes first. Returns the
+// ready events, 0 at either time, or -1 with errno (ECANCELED, ...). The deadline is the one
+// the send fails at, which the window counts down; `lookAgain` only ends this one wait.
+int PollUntil(int fd, short events, SteadyClock::time_point deadline,
+              std::optional<SteadyClock::time_point> lookAgain = std::nullopt) {
     pollfd entry{fd, events, 0};
+    const auto wakeAt = std::min(deadline, lookAgain.value_or(deadline));
     const int ready = BoundedCall(deadline, [&] {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - SteadyClock::now());
         return sys().poll(&entry, 1, static_cast<int>(std::max<int64_t>(left.count(), 0)));
     });
     if (ready < 0) {
@@ -223,9 +226,9 @@ void NetworkChannel::WaitForPrinterToEnd() {
     int unacknowledged = -1;
     while (!printerEnded_) {
         const auto now = SteadyClock::now();
-        const auto waitEnd =
-            now < closingEnd ? closingEnd : std::min(now + kAcknowledgeCheckInterval, stallEnd);
-        const int ready = PollUntil(fd_.Get(), POLLIN, waitEnd);
+        const int ready = now < closingEnd ? PollUntil(fd_.Get(), POLLIN, closingEnd)
+                                           : PollUntil(fd_.Get(), POLLIN, stallEnd,
+                                                       now + kAcknowledgeCheckInterval);
         if (ready > 0) {
             DiscardInput(NetworkStep::Finish);
             continue;

@@ -234,7 +234,10 @@ ActionOutcome MainWindow::RunOnActionThread(void (CommandSet::*action)()) {
     } catch (const ActionError& failure) {
         outcome.error = failure.Message();
         outcome.detail = DescribeFailure(failure, context).Text();
-        outcome.resultLine = FailedLine(context.target, failure.Message());
+        // A value that is no number ends the action before any port is touched.
+        const bool portTouched = dynamic_cast<const ConversionError*>(&failure) == nullptr;
+        outcome.resultLine =
+            FailedLine(portTouched ? context.target : std::nullopt, failure.Message());
     } catch (const std::exception& failure) {
         outcome.error = failure.what();
         outcome.resultLine = FailedLine(context.target, failure.what());

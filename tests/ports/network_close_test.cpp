@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <future>
 #include <sys/socket.h>
 #include <thread>
 
@@ -136,6 +137,43 @@ INSTANTIATE_TEST_SUITE_P(
                                     0},
                     AcknowledgeCase{"StopsTaking", {700, 600, 500, 500}, ETIMEDOUT}),
     ByName());
+
+// While a printer that keeps its side open holds unacknowledged bytes, the closing wait's driver
+// call carries the time the send fails at (the window counts it down), not the 50 ms of each
+// look at the queue.
+TEST(NetworkGiveUpTest, TheClosingWaitShowsWhenItGivesUp) {
+    std::atomic<bool> done{false};
+    LoopbackPrinter printer([&](int& fd) {
+        ReadUntilEnd(fd, {.wait = 5s});
+        for (int i = 0; i < 500 && !done; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    SysCallOverride restore;
+    sys().ioctl = [](int, unsigned long, void* value) {
+        *static_cast<int*>(value) = 700; // never acknowledged
+        return 0;
+    };
+    std::promise<BoundedCallThread> closing;
+    std::thread sender([&] {
+        NetworkChannel channel =
+            NetworkChannel::Connect(printer.Address(), {.stall = 2s, .closing = 50ms});
+        channel.Write("\x1B@");
+        closing.set_value(BoundedCallThread::Current());
+        EXPECT_TRUE(NetworkErrorOf([&] { channel.Close(); }));
+    });
+    const BoundedCallThread calls = closing.get_future().get();
+    SteadyClock::duration longest{};
+    for (int look = 0; look < 40; ++look) {
+        std::this_thread::sleep_for(10ms);
+        if (const auto deadline = calls.CallDeadline()) {
+            longest = std::max(longest, *deadline - SteadyClock::now());
+        }
+    }
+    EXPECT_GT(longest, 1s);
+    sender.join();
+    done = true;
+}
 
 // The printer takes 100 bytes of the stream and resets while Close() waits for the end.
 TEST(NetworkResetTest, ResetBeforeTheEndFailsTheClose) {

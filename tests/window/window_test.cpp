@@ -379,6 +379,14 @@ TEST_F(WindowTest, TheStatusLineSaysWhatHappened) {
     Click(window->cutButton);
     EXPECT_EQ(window->statusLine->text().toStdString(), "Not sent: \u201clpt2\u201d names no port");
     EXPECT_NE(boxes.details.back().find("case included"), std::string::npos);
+
+    // A value that is no number stops the action before any port is touched.
+    window->portBox->setEditText("LPT2");
+    window->setTBox->setChecked(true);
+    window->tValueEdit->setText("G");
+    Click(window->setTButton);
+    EXPECT_EQ(window->statusLine->toolTip().toStdString(),
+              "Failed: '$G' is not a valid integer value");
 }
 
 } // namespace
