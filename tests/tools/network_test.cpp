@@ -8,6 +8,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <linux/sockios.h>
 #include <netinet/in.h>
@@ -212,6 +213,21 @@ TEST(NetworkPrinterTest, HoldXoffTakesNothing) {
         pushed += static_cast<size_t>(n);
     }
     EXPECT_LT(pushed, 1024u * block.size()) << "all of 64 MB went somewhere";
+    printer.Stop();
+    EXPECT_EQ(printer.Raw(), "");
+}
+
+// A held printer keeps the connection after the sender has ended its side, as a printer out of
+// paper does; it does not reset it with the sender's bytes unread.
+TEST(NetworkPrinterTest, HoldXoffKeepsTheConnection) {
+    VirtualPrinter printer(Network({"--hold-xoff", "--trace"}));
+    Client client(printer.TcpPort());
+    ASSERT_TRUE(client.Send("\x1DVB\x18"));
+    ASSERT_EQ(shutdown(client.Fd(), SHUT_WR), 0);
+    std::this_thread::sleep_for(500ms);
+    char byte = 0;
+    EXPECT_EQ(recv(client.Fd(), &byte, 1, MSG_DONTWAIT), -1);
+    EXPECT_EQ(errno, EAGAIN) << std::strerror(errno);
     printer.Stop();
     EXPECT_EQ(printer.Raw(), "");
 }

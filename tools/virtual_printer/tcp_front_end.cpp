@@ -96,9 +96,12 @@ void Connection::Serve() {
             break;
         }
         if (options_.holdXoff) {
-            // Takes nothing: the sender's data waits in the buffers until the sender gives up.
-            if (Wait(POLLRDHUP)) {
-                end_ = "closed by the sender";
+            // Takes nothing and keeps the connection, as a printer out of paper does: the
+            // sender's data, and its end, wait unread in the buffers. Closing with them unread
+            // would reset the connection, so only a reset from the sender or the stop ends it.
+            pollfd entry{fd_, 0, 0};
+            if (poll(&entry, 1, kPollMs) > 0 && (entry.revents & (POLLERR | POLLHUP)) != 0) {
+                end_ = "reset by the sender";
             }
             continue;
         }
