@@ -8,6 +8,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -252,6 +254,18 @@ FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& 
     return detail;
 }
 
+namespace {
+
+bool StartsWithTcpScheme(std::string_view text) {
+    constexpr std::string_view kScheme = "tcp://";
+    return text.size() >= kScheme.size() &&
+           std::equal(kScheme.begin(), kScheme.end(), text.begin(), [](char a, char b) {
+               return a == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+} // namespace
+
 FailureDetail DescribeNotice(const std::string& portText) {
     if (portText.empty()) {
         return {"", "No port is chosen",
@@ -265,6 +279,18 @@ FailureDetail DescribeNotice(const std::string& portText) {
                 "Remove it; port names, device paths and network printers are taken exactly as "
                 "typed",
                 std::nullopt};
+    }
+    if (StartsWithTcpScheme(portText)) {
+        return {portText,
+                "That names no network printer: tcp:// takes a host name or an address, and a "
+                "port from 1 to 65535 after a colon",
+                "Type it as tcp://printer.local, tcp://192.168.1.50:9100 or tcp://[fe80::1%eth0]",
+                std::nullopt};
+    }
+    if (portText.find('/') == std::string::npos &&
+        portText.find_first_of(".:") != std::string::npos) {
+        return {portText, "That names no port: a printer's host name needs tcp:// before it",
+                "Type tcp://" + portText + ", or the printer's IP address", std::nullopt};
     }
     return {portText, "That names no port: port names are exact, case included",
             "Choose LPT1, LPT2, COM1-COM4 or a connected device from the list, or type a device "

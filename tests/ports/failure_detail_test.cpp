@@ -347,6 +347,13 @@ TEST(FailureDetailTest, TheNotice) {
         EXPECT_EQ(blank.where, "\u201c" + text + "\u201d");
         EXPECT_NE(blank.reason.find("blank"), std::string::npos) << text;
     }
+    // A host name without tcp://, and a tcp:// text that is not a network printer.
+    EXPECT_EQ(DescribeNotice("printer.local:9100").advice,
+              "Type tcp://printer.local:9100, or the printer's IP address");
+    for (const std::string text : {"tcp://:9100", "TCP://p.local:99999"}) {
+        EXPECT_NE(DescribeNotice(text).reason.find("no network printer"), std::string::npos)
+            << text;
+    }
 }
 
 TEST(SendSummaryTest, LinesForTheStatusLine) {
