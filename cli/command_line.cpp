@@ -8,12 +8,16 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kUsageError = 2;
+constexpr int kOutputFailed = 1; // as a failed action
 
 struct Options {
     QCommandLineOption port{{"p", "port"},
@@ -82,6 +86,40 @@ void Print(const std::string& text, FILE* stream) {
     std::fwrite(text.data(), 1, text.size(), stream);
 }
 
+bool gOutputClosed = false; // standard output was closed when the program started
+
+// Standard descriptors found closed are held by /dev/null, so that no descriptor opened later
+// (Qt's, the port's) takes their number and receives what is meant for them.
+void HoldClosedStandardDescriptors() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        gOutputClosed = gOutputClosed || fd == STDOUT_FILENO;
+        const int null = open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            dup2(null, fd);
+            close(null);
+        }
+    }
+}
+
+// Writes `text` to standard output; false, with the reason on standard error, when it did not
+// all get there (standard output closed, a full disk, a reader that went away).
+bool PrintOutput(const std::string& text) {
+    if (text.empty()) {
+        return true;
+    }
+    errno = EBADF; // the reason when standard output was closed
+    if (!gOutputClosed && std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+        std::fflush(stdout) == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "printer-test: cannot write to standard output: %s\n",
+                 std::strerror(errno));
+    return false;
+}
+
 ActionRequest RequestFrom(const QCommandLineParser& parser, const Options& options,
                           const std::string& action) {
     ActionRequest request;
@@ -99,9 +137,33 @@ ActionRequest RequestFrom(const QCommandLineParser& parser, const Options& optio
     return request;
 }
 
+// --help and --version as Qt prints them, but with a failed write reported; --help-all is
+// left to Qt, which prints it and exits.
+int ShowHelpOrVersion(QCommandLineParser& parser) {
+    if (parser.isSet("help-all")) {
+        parser.process({QCoreApplication::arguments().front(), "--help-all"});
+    }
+    const QString text = parser.isSet("help") ? parser.helpText()
+                                              : QCoreApplication::applicationName() + " " +
+                                                    QCoreApplication::applicationVersion() + "\n";
+    return PrintOutput(text.toStdString()) ? 0 : kOutputFailed;
+}
+
+int ListPorts(const QCommandLineParser& parser, const Options& options, const DeviceMap& devices) {
+    if (!parser.positionalArguments().isEmpty()) {
+        return UsageError("--list-ports takes no action");
+    }
+    const DetectionRoots roots{parser.value(options.sysRoot).toStdString(),
+                               parser.value(options.devRoot).toStdString()};
+    const std::string list =
+        parser.isSet(options.json) ? PortListJson(devices, roots) : PortListText(devices, roots);
+    return PrintOutput(list) ? 0 : kOutputFailed;
+}
+
 } // namespace
 
 int RunCommandLine(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("printer-test");
     QCoreApplication::setApplicationVersion(PRINTER_TEST_VERSION);
@@ -111,23 +173,12 @@ int RunCommandLine(int argc, char** argv) {
     if (!parser.parse(QCoreApplication::arguments())) {
         return UsageError(parser.errorText());
     }
-    if (parser.isSet("help")) {
-        parser.showHelp(0);
-    }
-    if (parser.isSet("version")) {
-        parser.showVersion();
+    if (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version")) {
+        return ShowHelpOrVersion(parser);
     }
     const DeviceMap devices = DeviceMap::FromEnvironment();
     if (parser.isSet(options.listPorts)) {
-        if (!parser.positionalArguments().isEmpty()) {
-            return UsageError("--list-ports takes no action");
-        }
-        const DetectionRoots roots{parser.value(options.sysRoot).toStdString(),
-                                   parser.value(options.devRoot).toStdString()};
-        Print(parser.isSet(options.json) ? PortListJson(devices, roots)
-                                         : PortListText(devices, roots),
-              stdout);
-        return 0;
+        return ListPorts(parser, options, devices);
     }
     QString problem;
     const std::optional<std::string> action = ActionName(parser.positionalArguments(), problem);
@@ -135,7 +186,7 @@ int RunCommandLine(int argc, char** argv) {
         return UsageError(problem);
     }
     const ActionResult result = RunActionRequest(RequestFrom(parser, options, *action), devices);
-    Print(result.output, stdout);
+    const bool printed = PrintOutput(result.output);
     Print(result.error, stderr);
-    return result.status;
+    return printed ? result.status : kOutputFailed;
 }

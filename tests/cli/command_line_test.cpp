@@ -172,8 +172,59 @@ TEST(CommandLineTest, HelpAndVersion) {
     const ProgramRun help = PrinterTest({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("--list-ports"), std::string::npos);
+    const ProgramRun helpAll = PrinterTest({"--help-all"});
+    EXPECT_EQ(helpAll.status, 0) << helpAll.err;
+    EXPECT_NE(helpAll.out.find("--list-ports"), std::string::npos);
     const ProgramRun version = PrinterTest({"--version"});
     EXPECT_EQ(version.out, "printer-test 1.01\n");
+}
+
+struct OutputCase {
+    std::string name;
+    std::vector<std::string> args; // "FILE" stands for a capture file
+    std::string redirect;          // of standard output, for the shell
+};
+
+void PrintTo(const OutputCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CommandLineOutputTest : public testing::TestWithParam<OutputCase> {};
+
+// Output that cannot be written fails the run: a script must not take a lost dump for one.
+TEST_P(CommandLineOutputTest, AnUnwritableStandardOutputFails) {
+    const fs::path capture = fs::path(testing::TempDir()) / ("pt-out-" + std::to_string(getpid()));
+    std::vector<std::string> args{"-c", "exec \"$0\" \"$@\" " + GetParam().redirect,
+                                  PRINTER_TEST_PATH};
+    for (const std::string& arg : GetParam().args) {
+        args.push_back(arg == "FILE" ? capture.string() : arg);
+    }
+    const ProgramRun run = RunProgram("/bin/sh", args, {}, kNoDisplay);
+    fs::remove(capture);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err.rfind("printer-test: cannot write to standard output: ", 0), 0u) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, CommandLineOutputTest,
+    testing::Values(
+        OutputCase{"DryRunToAFullDisk", {"cut", "--dry-run"}, ">/dev/full"},
+        OutputCase{"HexDumpToAClosedOutput", {"chart", "--hex"}, ">&-"},
+        OutputCase{"ResultOfASendToAFullDisk", {"cut", "--port", "FILE", "--json"}, ">/dev/full"},
+        OutputCase{"PortListToAFullDisk", {"--list-ports"}, ">/dev/full"},
+        OutputCase{"VersionToAClosedOutput", {"--version"}, ">&-"}),
+    ByName());
+
+// A send that prints nothing needs no standard output.
+TEST(CommandLineTest, ASendWithStandardOutputClosedSucceeds) {
+    const fs::path capture = fs::path(testing::TempDir()) / ("pt-out-" + std::to_string(getpid()));
+    const ProgramRun run = RunProgram(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\" >&-", PRINTER_TEST_PATH, "cut", "--port", capture},
+        {}, kNoDisplay);
+    std::ifstream in(capture, std::ios::binary);
+    EXPECT_EQ(ToHex({std::istreambuf_iterator<char>(in), {}}), "1D 56 42 18");
+    fs::remove(capture);
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 } // namespace
