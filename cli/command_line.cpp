@@ -3,6 +3,7 @@
 
 #include "cli/action_command.h"
 #include "cli/port_list.h"
+#include "cli/utf8_text.h"
 #include "ports/device_map.h"
 
 #include <QCommandLineParser>
@@ -164,6 +165,13 @@ int ListPorts(const QCommandLineParser& parser, const Options& options, const De
 
 int RunCommandLine(int argc, char** argv) {
     HoldClosedStandardDescriptors();
+    // Qt would turn each byte that is not UTF-8 into U+FFFD: a path in another encoding would
+    // name another file.
+    for (int i = 1; i < argc; ++i) {
+        if (!IsUtf8(argv[i])) {
+            return UsageError(QString("argument %1 is not UTF-8 text").arg(i));
+        }
+    }
     QCoreApplication application(argc, argv);
     QCoreApplication::setApplicationName("printer-test");
     QCoreApplication::setApplicationVersion(PRINTER_TEST_VERSION);

@@ -126,7 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"UnknownAction", {"paint"}, 2, "printer-test: unknown action 'paint'"},
         FailureCase{"NoAction", {"--port", "COM1"}, 2, "printer-test: no action given"},
         FailureCase{"TwoActions", {"cut", "drawer"}, 2, "printer-test: more than one action"},
-        FailureCase{"MissingValue", {"cut", "--port"}, 2, "printer-test: Missing value"}),
+        FailureCase{"MissingValue", {"cut", "--port"}, 2, "printer-test: Missing value"},
+        FailureCase{"PathNotInUtf8",
+                    {"cut", "--port", "/tmp/printer-test-caf\xE9"},
+                    2,
+                    "printer-test: argument 3 is not UTF-8 text\n"}),
     ByName());
 
 TEST(CommandLineTest, APrinterHoldingXoffFailsAtTheDeadline) {
@@ -166,6 +170,13 @@ TEST(CommandLineTest, ListPortsFromTheDetectionFixture) {
         PrinterTest({"--list-ports", "--json", "--sys-root", sys, "--dev-root", dev});
     EXPECT_NE(json.out.find("{\"path\":\"/dev/usb/lp0\""), std::string::npos) << json.out;
     EXPECT_EQ(json.out.rfind("{\"ports\":[{\"name\":\"LPT1\"", 0), 0u) << json.out;
+}
+
+// A mapping holds whatever bytes the environment gave; the JSON stays valid.
+TEST(CommandLineTest, ListPortsJsonEscapesAMappingThatIsNotUtf8) {
+    const ProgramRun json =
+        PrinterTest({"--list-ports", "--json"}, {{"PRINTER_TEST_COM1", "/tmp/a\tb\"c\xFF"}});
+    EXPECT_NE(json.out.find(R"("device":"/tmp/a\tb\"c\ufffd")"), std::string::npos) << json.out;
 }
 
 TEST(CommandLineTest, HelpAndVersion) {
