@@ -7,6 +7,7 @@
 #include "ports/device_map.h"
 #include "ports/dispatch.h"
 #include "ports/failure_detail.h"
+#include "ports/port_target.h"
 #include "ports/serial_port.h"
 
 #include <cstdio>
@@ -28,14 +29,24 @@ const std::map<std::string, Action>& ActionsByName() {
     return actions;
 }
 
-// Keeps what an action would send, write by write.
+// Keeps what an action would send, write by write. A port text that names no port gets the
+// notice instead, as the send would ("-", standard output, stands for any port).
 struct CapturingSender : PortSender {
+    CapturingSender(const InputValues& inputs, const DeviceMap& devices, NoticeBox& notice)
+        : inputs(inputs), devices(devices), notice(notice) {}
+    const InputValues& inputs;
+    const DeviceMap& devices;
+    NoticeBox& notice;
     std::string bytes;
     int writes = 0;
     void Send(const Bytes& piece) override {
         SendPieces([&](const auto& w) { w(piece); });
     }
     void SendPieces(const PieceProducer& produce) override {
+        if (inputs.port != "-" && !ResolvePortText(inputs.port, devices)) {
+            notice.ShowNotice(kPortNotice);
+            return;
+        }
         produce([this](const Bytes& piece) {
             bytes += piece;
             ++writes;
@@ -81,7 +92,7 @@ FailureContext ContextOf(const ActionRequest& request, const DeviceMap& devices)
 
 ActionResult DryRun(const ActionRequest& request, Action action, const DeviceMap& devices) {
     RecordedNotice notice;
-    CapturingSender sender;
+    CapturingSender sender(request.inputs, devices, notice);
     CommandSet actions(request.inputs, notice, sender);
     try {
         (actions.*action)();

@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "NOTICE:Please select the correct communication port!\n"},
         FailureCase{
             "NoPort", {"test-print"}, 1, "NOTICE:Please select the correct communication port!\n"},
+        FailureCase{"DryRunToAnUnknownPort",
+                    {"cut", "--dry-run", "--port", "COM5"},
+                    1,
+                    "NOTICE:Please select the correct communication port!\n"},
         FailureCase{"BadOption", {"cut", "--colour"}, 2, "printer-test: Unknown option 'colour'"},
         FailureCase{"UnknownAction", {"paint"}, 2, "printer-test: unknown action 'paint'"},
         FailureCase{"NoAction", {"--port", "COM1"}, 2, "printer-test: no action given"},
