@@ -6,7 +6,7 @@ packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
-    xvfb xauth xdotool imagemagick
+    xvfb xauth xdotool imagemagick hyperfine
     nodejs
     desktop-file-utils appstream dpkg-dev man-db libqt6svg6
     build-essential debhelper lintian
