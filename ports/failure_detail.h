@@ -17,7 +17,7 @@ struct FailureContext {
     std::string portText;
     std::optional<PortTarget> target; // what the port text named, if anything
     Value value = Value::None;
-    std::string typedValue; // the value as the operator typed it
+    std::string typedValue;                     // the value as the operator typed it
     Credentials who = Credentials::OfProcess(); // whose access to the device is judged
 };
 
