@@ -32,34 +32,43 @@ void PortDispatch::SendPieces(const PieceProducer& produce) {
 }
 
 void PortDispatch::SendToDeviceFile(const std::string& path, const PieceProducer& produce) {
+    Reached(SendPhase::Opening);
     DeviceChannel channel = DeviceChannel::OpenForOutput(path, stallLimit_);
+    Reached(SendPhase::Writing);
     produce([&](const Bytes& piece) {
         channel.Write(piece);
         Counted(piece);
     });
+    Reached(SendPhase::Closing);
     channel.Close();
 }
 
 void PortDispatch::SendToSerialPort(const std::string& portName, const std::string& baudText,
                                     const PieceProducer& produce) {
+    Reached(SendPhase::Opening);
     serialPort_.SetPort(portName);
     serialPort_.SetBaudRate(BaudRateFromText(baudText));
     serialPort_.Open();
+    Reached(SendPhase::Writing);
     produce([this](const Bytes& piece) {
         serialPort_.Write(piece);
         Counted(piece);
     });
+    Reached(SendPhase::Closing);
     serialPort_.Close();
 }
 
 void PortDispatch::SendToNetworkPrinter(const std::string& address, const PieceProducer& produce) {
     NetworkLimits limits;
     limits.stall = stallLimit_;
+    Reached(SendPhase::Opening);
     NetworkChannel channel = NetworkChannel::Connect(*ParseNetworkAddress(address), limits);
+    Reached(SendPhase::Writing);
     produce([&](const Bytes& piece) {
         channel.Write(piece);
         Counted(piece);
     });
+    Reached(SendPhase::Closing);
     channel.Close();
 }
 
@@ -68,5 +77,11 @@ void PortDispatch::Counted(const Bytes& piece) {
         progress_->piecesWritten.fetch_add(1, std::memory_order_relaxed);
         progress_->bytesWritten.fetch_add(static_cast<int64_t>(piece.size()),
                                           std::memory_order_relaxed);
+    }
+}
+
+void PortDispatch::Reached(SendPhase phase) {
+    if (progress_ != nullptr) {
+        progress_->phase.store(phase, std::memory_order_relaxed);
     }
 }

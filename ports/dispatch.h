@@ -11,13 +11,18 @@
 class DeviceMap;
 class SerialPort;
 
+// Where a send is: before the port is open, writing, or closing once every byte is out.
+enum class SendPhase { Opening, Writing, Closing };
+
 // How far the send under way has got; written by the sending thread, read by any other.
 struct SendProgress {
     std::atomic<int> piecesWritten{0};
     std::atomic<int64_t> bytesWritten{0};
+    std::atomic<SendPhase> phase{SendPhase::Opening};
     void Reset() {
         piecesWritten = 0;
         bytesWritten = 0;
+        phase = SendPhase::Opening;
     }
 };
 
@@ -33,6 +38,7 @@ public:
         : inputs_(inputs), notice_(notice), devices_(devices), serialPort_(serialPort),
           stallLimit_(stallLimit) {}
 
+    std::chrono::milliseconds StallLimit() const { return stallLimit_; }
     // Counts each piece written into `progress` (nullptr: none) from now on.
     void ReportProgressTo(SendProgress* progress) { progress_ = progress; }
 
@@ -58,4 +64,5 @@ private:
     SendProgress* progress_ = nullptr;
 
     void Counted(const Bytes& piece);
+    void Reached(SendPhase phase);
 };

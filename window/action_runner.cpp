@@ -7,7 +7,7 @@ ActionRunner::~ActionRunner() {
 }
 
 bool ActionRunner::Start(std::function<ActionOutcome()> action) {
-    if (running_) {
+    if (running_ || Stuck()) {
         return false;
     }
     Join();
@@ -15,6 +15,7 @@ bool ActionRunner::Start(std::function<ActionOutcome()> action) {
         std::lock_guard lock(mutex_);
         calls_.reset();
         cancelRequested_ = false;
+        givenUp_ = false;
         threadDone_ = false;
     }
     running_ = true;
@@ -27,12 +28,17 @@ bool ActionRunner::Start(std::function<ActionOutcome()> action) {
             }
         }
         const ActionOutcome outcome = action();
+        bool givenUp = false;
         {
             std::lock_guard lock(mutex_);
             calls_.reset();
             threadDone_ = true;
+            givenUp = givenUp_;
         }
         ended_.notify_all();
+        if (givenUp) {
+            return; // the window has shown what it ended with
+        }
         // Delivered on the window's thread; dropped if the runner is gone by then.
         QMetaObject::invokeMethod(
             this,
@@ -51,6 +57,22 @@ void ActionRunner::Cancel() {
     if (calls_) {
         calls_->Cancel();
     }
+}
+
+bool ActionRunner::GiveUpIfStuck(SteadyClock::duration grace) {
+    std::lock_guard lock(mutex_);
+    if (!running_ || !calls_ || calls_->Overrun() <= grace) {
+        return false;
+    }
+    calls_->Cancel();
+    givenUp_ = true;
+    running_ = false;
+    return true;
+}
+
+bool ActionRunner::Stuck() const {
+    std::lock_guard lock(mutex_);
+    return givenUp_ && !threadDone_;
 }
 
 bool ActionRunner::WaitFor(std::chrono::milliseconds limit) {

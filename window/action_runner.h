@@ -23,7 +23,8 @@ struct ActionOutcome {
 // Runs one action at a time on a thread of its own, so that the window keeps painting and
 // answering while a driver waits. Finished() is emitted on the window's thread once the action
 // has ended. Cancel() makes the action's waits on drivers end at once (they fail); the thread
-// is joined when the next action starts or the runner is destroyed.
+// is joined when the next action starts or the runner is destroyed (which waits for a given-up
+// thread to come back from its driver).
 class ActionRunner : public QObject {
     Q_OBJECT
 
@@ -31,10 +32,18 @@ public:
     ActionRunner() = default;
     ~ActionRunner() override;
 
-    // Starts `action` unless one is running; returns false then.
+    // Starts `action` unless one is running or a given-up one has not yet ended; returns false
+    // then.
     bool Start(std::function<ActionOutcome()> action);
     bool Running() const { return running_; }
     void Cancel();
+    // Gives the running action up when its thread has stayed inside one driver call for more
+    // than `grace` past the call's deadline: a wait that no signal ends. The action is
+    // cancelled and no longer running; its thread is left to come back from the driver by
+    // itself, and what it ends with is never shown. Returns true when it gave up.
+    bool GiveUpIfStuck(SteadyClock::duration grace);
+    // A given-up action's thread is still inside the driver.
+    bool Stuck() const;
     // Waits for a running action to end, at most `limit`; false if it is still running (a
     // driver stuck where no signal reaches it).
     bool WaitFor(std::chrono::milliseconds limit);
@@ -52,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<BoundedCallThread> calls_; // the action thread's bounded calls
     bool cancelRequested_ = false;
+    bool givenUp_ = false;
     std::condition_variable ended_;
     bool threadDone_ = false;
 };

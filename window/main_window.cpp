@@ -4,6 +4,7 @@
 #include "commands/errors.h"
 #include "ports/device_map.h"
 #include "ports/failure_detail.h"
+#include "ports/given_up_send.h"
 #include "ports/send_summary.h"
 #include "window/input_blocker.h"
 #include "window/layout.h"
@@ -189,7 +190,7 @@ void MainWindow::ConnectControls() {
 // A new speed is stored for the next send, or handed to a port that a failure left open. While
 // an action runs the port is its own; the action takes the speed it was started with.
 void MainWindow::ApplyBaudBox() {
-    if (runner_.Running()) {
+    if (runner_.Running() || runner_.Stuck()) {
         return;
     }
     try {
@@ -213,34 +214,37 @@ void MainWindow::Run(void (CommandSet::*action)()) {
     if (runner_.Running()) {
         return;
     }
+    if (runner_.Stuck()) { // its thread still uses the port and the inputs
+        ShowOutcome(RefusedWhileStuck());
+        return;
+    }
     inputs_ = ReadInputs();
     notice_.text.reset();
     progress_.Reset();
+    context_ = ContextOf(inputs_, devices_,
+                         action == &CommandSet::SetT          ? FailureContext::Value::T
+                         : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
+                                                              : FailureContext::Value::None);
     actionStart_ = SteadyClock::now();
     inputBlocker_ = std::make_unique<InputBlocker>(this);
     progressTimer_.start();
-    runner_.Start([this, action] { return RunOnActionThread(action); });
+    runner_.Start([this, action] { return OutcomeOf([this, action] { (actions_.*action)(); }); });
 }
 
-ActionOutcome MainWindow::RunOnActionThread(void (CommandSet::*action)()) {
+ActionOutcome MainWindow::OutcomeOf(const std::function<void()>& run) const {
     ActionOutcome outcome;
-    const FailureContext context =
-        ContextOf(inputs_, devices_,
-                  action == &CommandSet::SetT          ? FailureContext::Value::T
-                  : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
-                                                       : FailureContext::Value::None);
     try {
-        (actions_.*action)();
+        run();
     } catch (const ActionError& failure) {
         outcome.error = failure.Message();
-        outcome.detail = DescribeFailure(failure, context).Text();
+        outcome.detail = DescribeFailure(failure, context_).Text();
         // A value that is no number ends the action before any port is touched.
         const bool portTouched = dynamic_cast<const ConversionError*>(&failure) == nullptr;
         outcome.resultLine =
-            FailedLine(portTouched ? context.target : std::nullopt, failure.Message());
+            FailedLine(portTouched ? context_.target : std::nullopt, failure.Message());
     } catch (const std::exception& failure) {
         outcome.error = failure.what();
-        outcome.resultLine = FailedLine(context.target, failure.what());
+        outcome.resultLine = FailedLine(context_.target, failure.what());
     }
     outcome.notice = notice_.text;
     if (outcome.notice) {
@@ -248,9 +252,32 @@ ActionOutcome MainWindow::RunOnActionThread(void (CommandSet::*action)()) {
         outcome.resultLine = NotSentLine(inputs_.port);
     } else if (!outcome.error) {
         outcome.resultLine =
-            SentLine(*context.target, progress_.bytesWritten, progress_.piecesWritten,
+            SentLine(*context_.target, progress_.bytesWritten, progress_.piecesWritten,
                      BaudRateValue(BaudRateFromText(inputs_.baud)));
     }
+    return outcome;
+}
+
+bool MainWindow::GiveUpIfStuck() {
+    if (!context_.target || !runner_.GiveUpIfStuck(kGiveUpAfter)) {
+        return false;
+    }
+    stuckTarget_ = context_.target;
+    ShowOutcome(OutcomeOf([this] {
+        ThrowGivenUpFailure(*context_.target, progress_.phase.load(), dispatch_.StallLimit());
+    }));
+    return true;
+}
+
+ActionOutcome MainWindow::RefusedWhileStuck() const {
+    ActionOutcome outcome;
+    try {
+        ThrowStuckDriverBusy(*stuckTarget_);
+    } catch (const ActionError& failure) {
+        outcome.error = failure.Message();
+        outcome.resultLine = FailedLine(stuckTarget_, failure.Message());
+    }
+    outcome.detail = DescribeStuckDriver(*stuckTarget_).Text();
     return outcome;
 }
 
@@ -290,6 +317,9 @@ void MainWindow::ShowBusyCursor(bool busy) {
 }
 
 void MainWindow::ShowProgress() {
+    if (GiveUpIfStuck()) {
+        return;
+    }
     const auto now = SteadyClock::now();
     if (now - actionStart_ >= kBusyCursorAfter) {
         ShowBusyCursor(true);

@@ -4,6 +4,7 @@
 #include "commands/command_set.h"
 #include "commands/operator_values.h"
 #include "ports/dispatch.h"
+#include "ports/failure_detail.h"
 #include "ports/serial_port.h"
 #include "window/action_runner.h"
 #include "window/port_box.h"
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -88,7 +90,12 @@ private:
     InputValues ReadInputs() const;
     // Starts an action on the action thread, unless one is running.
     void Run(void (CommandSet::*action)());
-    ActionOutcome RunOnActionThread(void (CommandSet::*action)());
+    // How `run`, the action under way or a stand-in for it, ended.
+    ActionOutcome OutcomeOf(const std::function<void()>& run) const;
+    // Gives up an action stuck inside a driver, and shows it as its time-out would end.
+    bool GiveUpIfStuck();
+    // What an action started while a given-up one is still inside its driver ends with.
+    ActionOutcome RefusedWhileStuck() const;
     void ShowOutcome(const ActionOutcome& outcome);
     void ShowProgress();
     void ShowResult(const QString& line);
@@ -97,7 +104,9 @@ private:
     MessageBoxes& boxes_;
     const DeviceMap& devices_;
     double scale_;
-    InputValues inputs_; // what the running action reads
+    InputValues inputs_;                    // what the running action reads
+    FailureContext context_;                // what the running action is known to work on
+    std::optional<PortTarget> stuckTarget_; // where a given-up action is still inside a driver
     RecordedNotice notice_;
     SendProgress progress_;
     PortDispatch dispatch_;
