@@ -81,11 +81,22 @@ std::optional<fs::path> CreationPlace(const std::string& path) {
     return created;
 }
 
+// /dev's own file system, mounted a second time elsewhere (a bind mount, devtmpfs mounted
+// again): the same device number as /dev's. Only where /dev is a file system of its own, or
+// every folder of the root file system would count.
+bool OnTheDevFileSystem(const fs::path& folder) {
+    struct stat devices {};
+    struct stat root {};
+    struct stat info {};
+    return stat("/dev", &devices) == 0 && stat("/", &root) == 0 && devices.st_dev != root.st_dev &&
+           stat(folder.c_str(), &info) == 0 && info.st_dev == devices.st_dev;
+}
+
 // Devices live under /dev; a file created there would hide a missing printer behind a file
 // nobody reads.
 bool WhereDevicesLive(const fs::path& place) {
     const std::string text = place.string();
-    return text == "/dev" || text.starts_with("/dev/");
+    return text == "/dev" || text.starts_with("/dev/") || OnTheDevFileSystem(place.parent_path());
 }
 
 int OpenBounded(const char* path, int flags) {

@@ -13,9 +13,11 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -166,6 +168,44 @@ TEST_P(DevSpellingTest, NothingIsCreatedWhereDevicesLive) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, DevSpellingTest, testing::ValuesIn(kSpellings),
                          [](const auto& info) { return info.param.name; });
+
+// /dev mounted a second time elsewhere (a bind mount, or devtmpfs mounted again) is the same
+// place under another name: nothing is created there either. Run in a child process with a
+// mount namespace of its own, so that no mount is seen outside it.
+TEST(ProcessSafetyTest, NothingIsCreatedInDevMountedElsewhere) {
+    if (!Root()) {
+        GTEST_SKIP() << "needs root to mount";
+    }
+    const fs::path mountPoint = fs::path(testing::TempDir()) / UniqueName("devmount");
+    fs::create_directories(mountPoint);
+    const std::string devName = UniqueName("mounted");
+    const pid_t child = fork();
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("/dev", mountPoint.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            _exit(77);
+        }
+        PortRig rig;
+        rig.Use("LPT1", (mountPoint / devName).string());
+        try {
+            rig.actions.CutPaper();
+        } catch (const DeviceError& error) {
+            _exit(error.Message() == "File not found" ? 0 : 2);
+        }
+        _exit(1); // the cut went out: a file was created
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::remove(mountPoint);
+    const bool created = fs::exists(fs::symlink_status("/dev/" + devName));
+    fs::remove("/dev/" + devName);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) {
+        GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_FALSE(created) << "created in /dev through " << mountPoint;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+}
 
 // An existing regular file is emptied before the stream wherever it lies, /dev/shm included.
 TEST(ProcessSafetyTest, AStaleCaptureUnderDevShmIsEmptied) {
