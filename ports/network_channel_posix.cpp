@@ -229,14 +229,14 @@ void NetworkChannel::WaitForPrinterToEnd() {
         const int ready = now < closingEnd ? PollUntil(fd_.Get(), POLLIN, closingEnd)
                                            : PollUntil(fd_.Get(), POLLIN, stallEnd,
                                                        now + kAcknowledgeCheckInterval);
-        if (ready > 0) {
-            DiscardInput(NetworkStep::Finish);
-            continue;
-        }
         if (ready < 0) {
             Fail(NetworkStep::Finish, errno);
         }
-        if (SteadyClock::now() < closingEnd) {
+        if (ready > 0) {
+            DiscardInput(NetworkStep::Finish);
+        }
+        // A printer that keeps talking is left, as a silent one is, once it has everything.
+        if (printerEnded_ || SteadyClock::now() < closingEnd) {
             continue;
         }
         int queued = 0; // bytes, and our FIN, that the printer has not acknowledged

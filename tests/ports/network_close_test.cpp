@@ -175,6 +175,27 @@ TEST(NetworkGiveUpTest, TheClosingWaitShowsWhenItGivesUp) {
     done = true;
 }
 
+// A printer that keeps sending status bytes and never ends its side is left once it has
+// acknowledged everything, as a silent one is.
+TEST(NetworkTalkingPrinterTest, IsLeftOnceItHasEverything) {
+    std::atomic<bool> done{false};
+    LoopbackPrinter printer([&](int& fd) {
+        for (int i = 0; i < 300 && !done; ++i) {
+            Bytes taken(4096, '\0');
+            [[maybe_unused]] const ssize_t n = recv(fd, taken.data(), taken.size(), MSG_DONTWAIT);
+            TalkBack(fd, 16);
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    NetworkChannel channel =
+        NetworkChannel::Connect(printer.Address(), {.stall = 5s, .closing = 100ms});
+    channel.Write("\x1DVB\x18");
+    const auto start = Clock::now();
+    channel.Close();
+    EXPECT_LT(Clock::now() - start, 1s);
+    done = true;
+}
+
 // The printer takes 100 bytes of the stream and resets while Close() waits for the end.
 TEST(NetworkResetTest, ResetBeforeTheEndFailsTheClose) {
     LoopbackPrinter printer([&](int& fd) {
