@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <future>
 #include <sys/socket.h>
 #include <thread>
@@ -175,21 +176,40 @@ TEST(NetworkGiveUpTest, TheClosingWaitShowsWhenItGivesUp) {
     done = true;
 }
 
+// The printer's status bytes as the closing wait sees them: some always waiting, until then
+// (3 s, so that a wait that never looks at what the printer has taken still ends).
+Clock::time_point gTalksUntil;
+bool gTalkedLast = false;
+
 // A printer that keeps sending status bytes and never ends its side is left once it has
 // acknowledged everything, as a silent one is.
 TEST(NetworkTalkingPrinterTest, IsLeftOnceItHasEverything) {
     std::atomic<bool> done{false};
     LoopbackPrinter printer([&](int& fd) {
-        for (int i = 0; i < 300 && !done; ++i) {
-            Bytes taken(4096, '\0');
-            [[maybe_unused]] const ssize_t n = recv(fd, taken.data(), taken.size(), MSG_DONTWAIT);
-            TalkBack(fd, 16);
+        ReadUntilEnd(fd, {.wait = 5s});
+        for (int i = 0; i < 500 && !done; ++i) {
             std::this_thread::sleep_for(10ms);
         }
     });
     NetworkChannel channel =
         NetworkChannel::Connect(printer.Address(), {.stall = 5s, .closing = 100ms});
     channel.Write("\x1DVB\x18");
+    SysCallOverride restore;
+    gTalksUntil = Clock::now() + 3s;
+    sys().poll = [](pollfd* fds, nfds_t count, int timeoutMs) {
+        if (Clock::now() < gTalksUntil) {
+            fds[0].revents = POLLIN;
+            return 1;
+        }
+        return RealSysCalls().poll(fds, count, timeoutMs);
+    };
+    sys().recv = [](int fd, void* data, size_t size, int flags) -> ssize_t {
+        if (Clock::now() < gTalksUntil && (gTalkedLast = !gTalkedLast)) {
+            std::memset(data, 0x14, std::min<size_t>(size, 16));
+            return static_cast<ssize_t>(std::min<size_t>(size, 16));
+        }
+        return RealSysCalls().recv(fd, data, size, flags);
+    };
     const auto start = Clock::now();
     channel.Close();
     EXPECT_LT(Clock::now() - start, 1s);
