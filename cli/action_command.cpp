@@ -7,11 +7,13 @@
 #include "ports/device_map.h"
 #include "ports/dispatch.h"
 #include "ports/failure_detail.h"
+#include "ports/given_up_send.h"
 #include "ports/port_target.h"
 #include "ports/serial_port.h"
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -112,28 +114,49 @@ ActionResult DryRun(const ActionRequest& request, Action action, const DeviceMap
     return {0, request.hex ? HexDump(sender.bytes) : sender.bytes, ""};
 }
 
-ActionResult Send(const ActionRequest& request, Action action, const DeviceMap& devices) {
+// What a send uses, owned together: a send given up stays inside its driver with them.
+struct Sending {
+    Sending(const ActionRequest& request, const DeviceMap& devices)
+        : request(request), serialPort(devices),
+          dispatch(this->request.inputs, notice, devices, serialPort),
+          actions(this->request.inputs, notice, dispatch) {
+        dispatch.ReportProgressTo(&progress);
+    }
+    const ActionRequest request;
     RecordedNotice notice;
-    SerialPort serialPort(devices);
-    PortDispatch dispatch(request.inputs, notice, devices, serialPort);
+    SerialPort serialPort;
+    PortDispatch dispatch;
     SendProgress progress;
-    dispatch.ReportProgressTo(&progress);
-    CommandSet actions(request.inputs, notice, dispatch);
+    CommandSet actions;
+};
+
+ActionResult Send(const ActionRequest& request, Action action, const DeviceMap& devices) {
+    const auto sending = std::make_shared<Sending>(request, devices);
+    const SendProgress& progress = sending->progress;
+    bool givenUp = false;
     try {
-        (actions.*action)();
+        givenUp = !RunGivingUpIfStuck([sending, action] { (sending->actions.*action)(); });
+        if (givenUp) {
+            const std::optional<PortTarget> target = ResolvePortText(request.inputs.port, devices);
+            ThrowGivenUpFailure(*target, progress.phase.load(), sending->dispatch.StallLimit());
+        }
     } catch (const ActionError& failure) {
-        return Failed(request, ErrorBoxText(failure.Message()),
-                      DescribeFailure(failure, ContextOf(request, devices)), progress.bytesWritten,
-                      progress.piecesWritten);
+        ActionResult result = Failed(request, ErrorBoxText(failure.Message()),
+                                     DescribeFailure(failure, ContextOf(request, devices)),
+                                     progress.bytesWritten, progress.piecesWritten);
+        result.givenUp = givenUp;
+        return result;
     }
-    if (notice.text) {
-        return Failed(request, *notice.text, DescribeNotice(request.inputs.port), 0, 0);
+    if (!givenUp && sending->notice.text) {
+        return Failed(request, *sending->notice.text, DescribeNotice(request.inputs.port), 0, 0);
     }
+    ActionResult result;
     if (request.json) {
-        return {0, JsonResult(request, "sent", progress.bytesWritten, progress.piecesWritten, ""),
-                ""};
+        result.output =
+            JsonResult(request, "sent", progress.bytesWritten, progress.piecesWritten, "");
     }
-    return {};
+    result.givenUp = givenUp;
+    return result;
 }
 
 } // namespace

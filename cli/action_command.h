@@ -21,6 +21,9 @@ struct ActionResult {
     int status = 0;     // 0: the bytes went out; 1: the action failed
     std::string output; // for standard output
     std::string error;  // for standard error
+    // The send was given up inside a driver call that no signal ends; its thread is still
+    // there, so the process must end without running its exit handlers.
+    bool givenUp = false;
 };
 
 // The actions' names on the command line, in the order of the window's buttons.

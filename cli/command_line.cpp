@@ -196,5 +196,10 @@ int RunCommandLine(int argc, char** argv) {
     const ActionResult result = RunActionRequest(RequestFrom(parser, options, *action), devices);
     const bool printed = PrintOutput(result.output);
     Print(result.error, stderr);
-    return printed ? result.status : kOutputFailed;
+    const int status = printed ? result.status : kOutputFailed;
+    if (result.givenUp) {
+        std::fflush(nullptr);
+        _exit(status); // the given-up thread still uses what exit handlers would destroy
+    }
+    return status;
 }

@@ -5,6 +5,12 @@
 #include "ports/network_channel.h"
 
 #include <cerrno>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -48,4 +54,44 @@ FailureDetail DescribeStuckDriver(const PortTarget& stuck) {
             "ignores every request to stop",
             "Unplug the device or switch it off; sending works again once its driver lets go",
             std::nullopt};
+}
+
+bool RunGivingUpIfStuck(std::function<void()> send) {
+    // Shared with the thread, which outlives this call when the send is given up.
+    struct Shared {
+        std::function<void()> send;
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::optional<BoundedCallThread> calls;
+        std::exception_ptr failure;
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->send = std::move(send);
+    std::thread([shared] {
+        {
+            std::lock_guard lock(shared->mutex);
+            shared->calls = BoundedCallThread::Current();
+        }
+        try {
+            shared->send();
+        } catch (...) {
+            shared->failure = std::current_exception();
+        }
+        std::lock_guard lock(shared->mutex);
+        shared->done = true;
+        shared->ended.notify_all();
+    }).detach();
+    std::unique_lock lock(shared->mutex);
+    constexpr auto kLookEvery = std::chrono::milliseconds(50);
+    while (!shared->ended.wait_for(lock, kLookEvery, [&] { return shared->done; })) {
+        if (shared->calls && shared->calls->Overrun() > kGiveUpAfter) {
+            shared->calls->Cancel();
+            return false;
+        }
+    }
+    if (shared->failure) {
+        std::rethrow_exception(shared->failure);
+    }
+    return true;
 }

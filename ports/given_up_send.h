@@ -6,6 +6,7 @@
 #include "ports/port_target.h"
 
 #include <chrono>
+#include <functional>
 
 // A send whose thread stays inside a driver call past the call's deadline, in a wait that no
 // signal ends, is given up by the front end that waits for it: it reports the send as the
@@ -25,3 +26,8 @@ void ThrowGivenUpFailure(const PortTarget& target, SendPhase phase,
 // back from its driver: the port is busy, with the detail of DescribeStuckDriver.
 [[noreturn]] void ThrowStuckDriverBusy(const PortTarget& stuck);
 FailureDetail DescribeStuckDriver(const PortTarget& stuck);
+
+// Runs `send` on a thread of its own and waits for it; a failure it throws passes on. Returns
+// false when it gave the send up (see kGiveUpAfter): its thread is cancelled and left behind,
+// still using whatever `send` holds, so `send` must own what it uses.
+bool RunGivingUpIfStuck(std::function<void()> send);

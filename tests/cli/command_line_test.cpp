@@ -151,6 +151,21 @@ TEST(CommandLineTest, APrinterHoldingXoffFailsAtTheDeadline) {
     EXPECT_LT(elapsed, 5000ms);
 }
 
+// A write that no signal ends (a preloaded write that sleeps through them for 6 s): the send is
+// given up a second past its deadline with the message of the write's time-out.
+TEST(CommandLineTest, AWriteThatNoSignalEndsIsGivenUp) {
+    PtyPrinter printer;
+    const auto start = std::chrono::steady_clock::now();
+    const ProgramRun run =
+        PrinterTest({"cut", "--port", "COM2"}, {{"PRINTER_TEST_COM2", printer.SlavePath()},
+                                                {"LD_PRELOAD", STUCK_WRITE_SHIM_PATH}});
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "WriteFile function failed (win error code: 110)\n");
+    EXPECT_GE(elapsed, 2400ms);
+    EXPECT_LT(elapsed, 5000ms);
+}
+
 TEST(CommandLineTest, DryRunHexAndJson) {
     const ProgramRun hex = PrinterTest({"cut", "--dry-run", "--hex"});
     EXPECT_EQ(hex.out, "00000000  1d 56 42 18                                       |.VB.|\n");
