@@ -1,18 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The watchdog of the bounded calls: one thread that, while calls are running, looks at them
-// every few milliseconds and signals the thread of each call that has passed its deadline or
-// been cancelled. The signal's handler does nothing; installed without SA_RESTART, it makes the
-// blocked system call return EINTR.
+// The watchdog of the bounded calls: one thread that signals the thread of each call that has
+// passed its deadline or been cancelled. The signal's handler does nothing; installed without
+// SA_RESTART, it makes the blocked system call return EINTR.
 //
-// The calling side is on every write's path, so it stays cheap: two stores around the call and
-// no clock reading unless the call was interrupted.
+// The watchdog looks at the calls when the earliest deadline it knows of comes, and at least
+// every second while calls are being made; it sleeps after 2 s without a call. A call whose
+// deadline comes before the watchdog's next look wakes it. Waking it only then keeps the
+// calling side cheap (it is on every write's path): two stores around the call and a load.
 #include "ports/bounded_call.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <csignal>
+#include <limits>
 #include <mutex>
 #include <sys/syscall.h>
 #include <thread>
@@ -22,9 +25,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kWatchInterval = 10ms;
-constexpr int kIdleScans = 200; // the watchdog sleeps after 2 s without a call
+constexpr auto kWatchInterval = 1000ms;
+constexpr auto kInterruptAgain = 10ms; // a call still inside after its interruption
+constexpr int kIdleLooks = 2;          // the watchdog sleeps after 2 s without a call
 constexpr int kSlots = 64;
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
 
 int InterruptSignal() {
     return SIGRTMIN + 4;
@@ -32,6 +37,10 @@ int InterruptSignal() {
 
 int64_t Ticks(SteadyClock::time_point time) {
     return time.time_since_epoch().count();
+}
+
+int64_t Ticks(SteadyClock::duration duration) {
+    return duration.count();
 }
 
 // One thread's bounded call: its deadline while it is inside one (0: none).
@@ -44,11 +53,11 @@ struct Slot {
 
 std::array<Slot, kSlots> gSlots;
 std::atomic<uint64_t> gCalls{0}; // counts calls, so that the watchdog can tell when it is idle
-std::atomic<bool> gWatchdogSleeping{false};
+std::atomic<int64_t> gNextLook{kNever}; // when the watchdog looks next, unless woken
 
-// How a call wakes the sleeping watchdog. Never destroyed: the watchdog may still be waiting on
-// it while the process exits, and destroying a condition variable that a thread waits on
-// blocks the exit for ever.
+// How a call wakes the watchdog. Never destroyed: the watchdog may still be waiting on it while
+// the process exits, and destroying a condition variable that a thread waits on blocks the exit
+// for ever.
 struct WakeUp {
     std::mutex mutex;
     std::condition_variable condition;
@@ -60,52 +69,77 @@ WakeUp& Wake() {
     return *wake;
 }
 
+void WakeWatchdog() {
+    WakeUp& wake = Wake();
+    std::lock_guard lock(wake.mutex);
+    wake.due = true;
+    wake.condition.notify_one();
+}
+
 void Interrupt(const Slot& slot) {
     if (const pid_t tid = slot.tid.load()) {
         syscall(SYS_tgkill, getpid(), tid, InterruptSignal());
     }
 }
 
-bool AnyCallRunning() {
+// Interrupts every call past its deadline or cancelled; returns when to look next: the earliest
+// deadline still to come, soon again for a call still inside after its interruption, and
+// `latest` at the latest. `running` tells whether any call is inside.
+int64_t LookAtCalls(int64_t now, int64_t latest, bool& running) {
+    int64_t next = latest;
+    running = false;
     for (const Slot& slot : gSlots) {
-        if (slot.deadline.load() != 0) {
-            return true;
+        const int64_t deadline = slot.deadline.load();
+        if (deadline == 0) {
+            continue;
+        }
+        running = true;
+        if (now >= deadline || slot.cancelled.load()) {
+            Interrupt(slot);
+            next = std::min(next, now + Ticks(kInterruptAgain));
+        } else {
+            next = std::min(next, deadline);
         }
     }
-    return false;
+    return next;
 }
 
-void SleepUntilWoken() {
+// Publishes the next look, then looks at the calls once more: a call that began meanwhile and
+// did not see the new time is seen here (the caller stores its deadline before it reads the
+// time, the watchdog stores the time before it reads the deadlines, all sequentially
+// consistent). Sleeps until that time unless a call wakes it first.
+void SleepUntil(int64_t next) {
+    gNextLook.store(next);
+    bool running = false;
+    if (LookAtCalls(Ticks(SteadyClock::now()), next, running) < next) {
+        return;
+    }
     WakeUp& wake = Wake();
     std::unique_lock lock(wake.mutex);
-    // A call that began after the watchdog's last look and did not see it asleep is seen here:
-    // the caller stores its deadline before it reads this flag, the watchdog sets the flag
-    // before it reads the deadlines (both sequentially consistent).
-    gWatchdogSleeping.store(true);
-    wake.condition.wait(lock, [&] { return wake.due || AnyCallRunning(); });
+    const auto due = [&] { return wake.due; };
+    if (next == kNever) {
+        wake.condition.wait(lock, due);
+    } else {
+        wake.condition.wait_until(lock, SteadyClock::time_point(SteadyClock::duration(next)), due);
+    }
     wake.due = false;
-    gWatchdogSleeping.store(false);
 }
 
 [[noreturn]] void WatchCalls() {
     uint64_t seenCalls = 0;
-    for (int idleScans = 0;; ++idleScans) {
-        std::this_thread::sleep_for(kWatchInterval);
+    for (int idleLooks = 0;; ++idleLooks) {
         const int64_t now = Ticks(SteadyClock::now());
-        for (const Slot& slot : gSlots) {
-            const int64_t deadline = slot.deadline.load(std::memory_order_acquire);
-            if (deadline != 0 && (now >= deadline || slot.cancelled.load())) {
-                Interrupt(slot);
-            }
-        }
+        bool running = false;
+        int64_t next = LookAtCalls(now, now + Ticks(kWatchInterval), running);
         const uint64_t calls = gCalls.load(std::memory_order_relaxed);
-        if (calls != seenCalls || AnyCallRunning()) {
+        if (calls != seenCalls || running) {
             seenCalls = calls;
-            idleScans = 0;
-        } else if (idleScans >= kIdleScans) {
-            SleepUntilWoken();
-            idleScans = 0;
+            idleLooks = 0;
+        } else if (idleLooks >= kIdleLooks) {
+            next = kNever;
+            idleLooks = 0;
         }
+        SleepUntil(next);
     }
 }
 
@@ -118,13 +152,12 @@ void StartWatchdog() {
     std::thread(WatchCalls).detach(); // runs to the end of the process
 }
 
-void NoteCall() {
+// Wakes the watchdog when the call's deadline comes before its next look, or the thread is
+// cancelled (the call is to be interrupted at once).
+void NoteCall(const Slot& slot, int64_t deadline) {
     gCalls.store(gCalls.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-    if (gWatchdogSleeping.load()) {
-        WakeUp& wake = Wake();
-        std::lock_guard lock(wake.mutex);
-        wake.due = true;
-        wake.condition.notify_one();
+    if (deadline < gNextLook.load() || slot.cancelled.load(std::memory_order_relaxed)) {
+        WakeWatchdog();
     }
 }
 
@@ -165,11 +198,12 @@ Slot* ThisThreadSlot() {
     return tSlot != nullptr ? tSlot : TakeSlot();
 }
 
-// Makes the call once with its deadline watched. The deadline is published before the watchdog's
-// sleep is looked at (see SleepUntilWoken); the end of the call only needs to be seen soon.
+// Makes the call once with its deadline watched. The deadline is published before the
+// watchdog's next look is read (see SleepUntil); the end of the call only needs to be seen soon.
 int WatchedCall(Slot& slot, SteadyClock::time_point deadline, CallRef call) {
-    slot.deadline.store(Ticks(deadline));
-    NoteCall();
+    const int64_t ticks = std::max<int64_t>(Ticks(deadline), 1); // 0 means "in no call"
+    slot.deadline.store(ticks);
+    NoteCall(slot, ticks);
     const int result = call();
     const int error = errno;
     slot.deadline.store(0, std::memory_order_release);
@@ -221,6 +255,7 @@ void BoundedCallThread::Cancel() const {
         slot.cancelled = true;
         if (slot.deadline.load() != 0) {
             Interrupt(slot);
+            WakeWatchdog(); // to interrupt it again should the driver go on waiting
         }
     }
 }
