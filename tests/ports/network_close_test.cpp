@@ -25,6 +25,16 @@ void TalkBack(int fd, size_t count) {
         send(fd, status.data(), status.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+// A printer that reads the whole stream and keeps its side open until `done` (5 s at most).
+LoopbackPrinter::Behaviour KeepsItsSideOpen(const std::atomic<bool>& done) {
+    return [&done](int& fd) {
+        ReadUntilEnd(fd, {.wait = 5s});
+        for (int i = 0; i < 500 && !done; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+    };
+}
+
 // ---- the end of the stream
 
 struct SlowReaderCase {
@@ -92,12 +102,7 @@ class NetworkClosingWaitTest : public testing::TestWithParam<AcknowledgeCase> {}
 TEST_P(NetworkClosingWaitTest, WaitsOnlyWhileThePrinterTakesBytes) {
     const AcknowledgeCase& c = GetParam();
     std::atomic<bool> done{false};
-    LoopbackPrinter printer([&](int& fd) {
-        ReadUntilEnd(fd, {.wait = 5s});
-        for (int i = 0; i < 500 && !done; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-    });
+    LoopbackPrinter printer(KeepsItsSideOpen(done));
     gUnacknowledged = c.unacknowledged;
     gLooks = 0;
     std::optional<NetworkError> error;
@@ -144,12 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // look at the queue.
 TEST(NetworkGiveUpTest, TheClosingWaitShowsWhenItGivesUp) {
     std::atomic<bool> done{false};
-    LoopbackPrinter printer([&](int& fd) {
-        ReadUntilEnd(fd, {.wait = 5s});
-        for (int i = 0; i < 500 && !done; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-    });
+    LoopbackPrinter printer(KeepsItsSideOpen(done));
     SysCallOverride restore;
     sys().ioctl = [](int, unsigned long, void* value) {
         *static_cast<int*>(value) = 700; // never acknowledged
@@ -185,12 +185,7 @@ bool gTalkedLast = false;
 // acknowledged everything, as a silent one is.
 TEST(NetworkTalkingPrinterTest, IsLeftOnceItHasEverything) {
     std::atomic<bool> done{false};
-    LoopbackPrinter printer([&](int& fd) {
-        ReadUntilEnd(fd, {.wait = 5s});
-        for (int i = 0; i < 500 && !done; ++i) {
-            std::this_thread::sleep_for(10ms);
-        }
-    });
+    LoopbackPrinter printer(KeepsItsSideOpen(done));
     NetworkChannel channel =
         NetworkChannel::Connect(printer.Address(), {.stall = 5s, .closing = 100ms});
     channel.Write("\x1DVB\x18");
