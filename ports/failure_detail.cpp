@@ -57,6 +57,8 @@ const std::vector<DetailRow>& Table() {
          "Switch the printer on and check its cable, or start the program that reads the FIFO"},
         {Family::Device, kAnyStep, EBUSY, "Another program is using the device",
          "Close the other program and try again"},
+        {Family::Device, kAnyStep, EWOULDBLOCK, "Another program is using the port",
+         "Wait until the other program or send has finished, or close it, and try again"},
         {Family::Device, kAnyStep, EISDIR, "That is a folder, not a device", "{mapping}"},
         {Family::Device, kAnyStep, EPIPE, "The reader at the other end went away",
          "Start the program that reads the FIFO again"},
