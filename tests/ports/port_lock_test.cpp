@@ -25,9 +25,9 @@ namespace {
 
 // A folder of this test's own, removed with everything in it at the end.
 struct ScratchFolder {
-    fs::path path = fs::temp_directory_path() /
-                    ("printer-test-lock-" + std::to_string(getpid()) + "-" +
-                     testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path path =
+        fs::temp_directory_path() / ("printer-test-lock-" + std::to_string(getpid()) + "-" +
+                                     testing::UnitTest::GetInstance()->current_test_info()->name());
     ScratchFolder() {
         fs::remove_all(path);
         fs::create_directories(path);
