@@ -191,6 +191,18 @@ TEST(CommandLineTest, ListPortsFromTheDetectionFixture) {
     EXPECT_EQ(json.out.rfind("{\"ports\":[{\"name\":\"LPT1\"", 0), 0u) << json.out;
 }
 
+// A mapping with a line break or a tab would forge a line of the list: it is refused, and the
+// list is not printed at all.
+TEST(CommandLineTest, ListPortsRefusesAMappingThatWouldBreakItsLines) {
+    for (const std::string mapping : {"/dev/lp0\nCOM9\t/dev/forged\tserial", "/dev/lp0\tx"}) {
+        const ProgramRun text = PrinterTest({"--list-ports"}, {{"PRINTER_TEST_LPT1", mapping}});
+        EXPECT_EQ(text.status, 2);
+        EXPECT_EQ(text.out, "");
+        EXPECT_NE(text.err.find("PRINTER_TEST_LPT1"), std::string::npos) << text.err;
+        EXPECT_EQ(text.err.find("COM9\t"), std::string::npos) << "shown unescaped: " << text.err;
+    }
+}
+
 // A mapping holds whatever bytes the environment gave; the JSON stays valid.
 TEST(CommandLineTest, ListPortsJsonEscapesAMappingThatIsNotUtf8) {
     const ProgramRun json =
