@@ -5,9 +5,7 @@
 #include "ports/device_map.h"
 #include "ports/port_target.h"
 
-namespace {
-
-const char* LegName(PortTarget::Leg leg) {
+const char* PortKindName(PortTarget::Leg leg) {
     switch (leg) {
     case PortTarget::Leg::DeviceFile:
         return "device";
@@ -18,6 +16,8 @@ const char* LegName(PortTarget::Leg leg) {
     }
     return "";
 }
+
+namespace {
 
 const char* KindName(DetectedKind kind) {
     switch (kind) {
@@ -41,7 +41,8 @@ std::string PortListText(const DeviceMap& devices, const DetectionRoots& roots) 
     std::string text;
     for (const PortName& port : kPortNames) {
         const auto target = ResolvePortText(port.name, devices);
-        text += std::string(port.name) + "\t" + target->device + "\t" + LegName(target->leg) + "\n";
+        text += std::string(port.name) + "\t" + target->device + "\t" + PortKindName(target->leg) +
+                "\n";
     }
     for (const DetectedDevice& device : DetectDevices(roots)) {
         text += device.path + "\t" + device.description + "\t" + KindName(device.kind) + "\n";
@@ -55,7 +56,7 @@ std::string PortListJson(const DeviceMap& devices, const DetectionRoots& roots) 
         const auto target = ResolvePortText(port.name, devices);
         json += std::string(&port == &kPortNames.front() ? "" : ",") +
                 "{\"name\":" + JsonString(port.name) + ",\"device\":" + JsonString(target->device) +
-                ",\"leg\":" + JsonString(LegName(target->leg)) + "}";
+                ",\"kind\":" + JsonString(PortKindName(target->leg)) + "}";
     }
     json += "],\"detected\":[";
     bool first = true;
