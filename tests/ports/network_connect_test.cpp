@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -139,6 +140,100 @@ TEST(NetworkConnectTest, CancellationEndsTheWaitAtOnce) {
     EXPECT_EQ(error->Message(), "Sending to " + listener.Address().Text() + " was cancelled");
     EXPECT_LT(elapsed, 5s);
 }
+
+// ---- a host name with several addresses
+
+// The loopback ports that the name's addresses lead to, in order (a lookup replacement reads
+// them), and the deadlines of the waits made meanwhile.
+std::vector<uint16_t> gAddressPorts;
+std::vector<SteadyClock::time_point> gWaitDeadlines;
+
+// The name's addresses: 127.0.0.1 at each port of gAddressPorts, through the real conversion of
+// the literal (no name service is asked).
+int SeveralAddresses(const char*, const char*, const addrinfo* hints, addrinfo** result) {
+    addrinfo numeric = *hints;
+    numeric.ai_family = AF_INET;
+    numeric.ai_flags |= AI_NUMERICHOST;
+    addrinfo* head = nullptr;
+    addrinfo** tail = &head;
+    for (const uint16_t port : gAddressPorts) {
+        const int status =
+            RealSysCalls().getaddrinfo("127.0.0.1", std::to_string(port).c_str(), &numeric, tail);
+        if (status != 0) {
+            freeaddrinfo(head);
+            return status;
+        }
+        for (; *tail != nullptr; tail = &(*tail)->ai_next) {
+        }
+    }
+    *result = head;
+    return 0;
+}
+
+struct SeveralCase {
+    std::string name;
+    std::vector<bool> silent; // per address: no answer (a full queue), else refused
+    int reason;
+    std::string message; // "{}" stands for the address text
+};
+
+void PrintTo(const SeveralCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SeveralAddressesTest : public testing::TestWithParam<SeveralCase> {};
+
+// The addresses share the one connect limit: every wait carries the deadline of the whole
+// connect (the window counts that down), and a failure names one address only when that
+// address's own answer is the reason.
+TEST_P(SeveralAddressesTest, ShareOneDeadline) {
+    FullBacklog listener;
+    const uint16_t refusing = ClosedLoopbackPort();
+    gAddressPorts.clear();
+    for (const bool silent : GetParam().silent) {
+        gAddressPorts.push_back(silent ? listener.Address().port : refusing);
+    }
+    gWaitDeadlines.clear();
+    SysCallOverride restore;
+    sys().getaddrinfo = SeveralAddresses;
+    sys().poll = [](pollfd* fds, nfds_t count, int timeoutMs) {
+        if (const auto deadline = BoundedCallThread::Current().CallDeadline()) {
+            gWaitDeadlines.push_back(*deadline);
+        }
+        return RealSysCalls().poll(fds, count, timeoutMs);
+    };
+    const NetworkAddress address = *ParseNetworkAddress("tcp://printer-test-host:9100");
+    const auto start = Clock::now();
+    const auto error =
+        NetworkErrorOf([&] { NetworkChannel::Connect(address, {.connect = 600ms}); });
+    const auto elapsed = Clock::now() - start;
+    ASSERT_TRUE(error) << "no NetworkError";
+    EXPECT_EQ(error->Reason(), GetParam().reason);
+    std::string message = GetParam().message;
+    message.replace(message.find("{}"), 2, address.Text());
+    EXPECT_EQ(error->Message(), message);
+    ASSERT_FALSE(gWaitDeadlines.empty());
+    EXPECT_EQ(std::count(gWaitDeadlines.begin(), gWaitDeadlines.end(), gWaitDeadlines.front()),
+              static_cast<long>(gWaitDeadlines.size()))
+        << "a wait carried a deadline of its own";
+    EXPECT_GE(elapsed, 600ms);
+    EXPECT_LT(elapsed, 600ms + 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SeveralAddressesTest,
+    testing::Values(SeveralCase{"AllSilent",
+                                {true, true, true},
+                                ETIMEDOUT,
+                                "Cannot connect to {}: none of its 3 addresses answered within "
+                                "0.6 s (check the address, the cable and that the printer is on)"},
+                    SeveralCase{"OneRefusesAmongSilentOnes",
+                                {true, false, true},
+                                ECONNREFUSED,
+                                "Cannot connect to {} at 127.0.0.1: connection refused (the "
+                                "printer may be serving another connection, or nothing listens "
+                                "on that port)"}),
+    ByName());
 
 // ---- finding names
 
