@@ -3,6 +3,7 @@
 #include "ports/network_lookup.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/loopback_printer.h"
+#include "tests/support/silent_addresses.h"
 #include "tests/support/syscall_override.h"
 #include "tests/support/test_names.h"
 
@@ -32,37 +33,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // ---- connecting
-
-// A listener whose queue of connections waiting to be accepted is full: a further connect
-// gets no answer at all.
-class FullBacklog {
-public:
-    FullBacklog() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-        listen(listener_, 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-            ADD_FAILURE() << "the connection that fills the queue failed";
-        }
-    }
-    ~FullBacklog() {
-        close(filler_);
-        close(listener_);
-    }
-    NetworkAddress Address() const { return {"127.0.0.1", port_, true}; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    uint16_t port_ = 0;
-};
 
 struct ConnectFault {
     std::string name;
@@ -143,32 +113,8 @@ TEST(NetworkConnectTest, CancellationEndsTheWaitAtOnce) {
 
 // ---- a host name with several addresses
 
-// The loopback ports that the name's addresses lead to, in order (a lookup replacement reads
-// them), and the deadlines of the waits made meanwhile.
-std::vector<uint16_t> gAddressPorts;
+// The deadlines of the waits made during a connect.
 std::vector<SteadyClock::time_point> gWaitDeadlines;
-
-// The name's addresses: 127.0.0.1 at each port of gAddressPorts, through the real conversion of
-// the literal (no name service is asked).
-int SeveralAddresses(const char*, const char*, const addrinfo* hints, addrinfo** result) {
-    addrinfo numeric = *hints;
-    numeric.ai_family = AF_INET;
-    numeric.ai_flags |= AI_NUMERICHOST;
-    addrinfo* head = nullptr;
-    addrinfo** tail = &head;
-    for (const uint16_t port : gAddressPorts) {
-        const int status =
-            RealSysCalls().getaddrinfo("127.0.0.1", std::to_string(port).c_str(), &numeric, tail);
-        if (status != 0) {
-            freeaddrinfo(head);
-            return status;
-        }
-        for (; *tail != nullptr; tail = &(*tail)->ai_next) {
-        }
-    }
-    *result = head;
-    return 0;
-}
 
 struct SeveralCase {
     std::string name;

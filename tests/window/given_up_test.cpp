@@ -85,8 +85,7 @@ TEST_P(GivenUpTest, TheWindowGivesUpAndRefusesUntilTheDriverLetsGo) {
     EXPECT_LT(took, 6s) << "the send was not given up";
     EXPECT_FALSE(window->Busy());
     EXPECT_EQ(boxes.errors.empty() ? "" : boxes.errors[0], c.error);
-    EXPECT_TRUE(window->statusLine->toolTip().startsWith(QString::fromStdString(c.statusStart)))
-        << window->statusLine->toolTip().toStdString();
+    EXPECT_TRUE(StatusResult().starts_with(c.statusStart)) << StatusResult();
 
     // The stuck thread still holds the port: the next send is refused at once.
     const size_t errorsBefore = boxes.errors.size();
@@ -100,8 +99,7 @@ TEST_P(GivenUpTest, TheWindowGivesUpAndRefusesUntilTheDriverLetsGo) {
     std::this_thread::sleep_for(300ms);
     Click(window->cutButton);
     EXPECT_EQ(boxes.errors.size(), errorsBefore + 1) << boxes.errors.back();
-    EXPECT_TRUE(window->statusLine->toolTip().startsWith("Sent 4 bytes to COM1"))
-        << window->statusLine->toolTip().toStdString();
+    EXPECT_TRUE(StatusResult().starts_with("Sent 4 bytes to COM1")) << StatusResult();
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, GivenUpTest, testing::ValuesIn(kCases),
