@@ -223,6 +223,7 @@ void MainWindow::Run(void (CommandSet::*action)()) {
     if (runner_.Running()) {
         return;
     }
+    cancelled_ = false;
     if (runner_.Stuck()) { // its thread still uses the port and the inputs
         ShowOutcome(RefusedWhileStuck());
         return;
@@ -235,7 +236,6 @@ void MainWindow::Run(void (CommandSet::*action)()) {
                          : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
                                                               : FailureContext::Value::None);
     actionStart_ = SteadyClock::now();
-    cancelled_ = false;
     inputBlocker_ = std::make_unique<InputBlocker>(this, cancelButton, [this] { CancelAction(); });
     progressTimer_.start();
     runner_.Start([this, action] { return OutcomeOf([this, action] { (actions_.*action)(); }); });
