@@ -2,6 +2,7 @@
 #include "cli/action_command.h"
 
 #include "cli/json_text.h"
+#include "cli/port_list.h"
 #include "commands/errors.h"
 #include "commands/failure_text.h"
 #include "ports/device_map.h"
@@ -9,6 +10,7 @@
 #include "ports/failure_detail.h"
 #include "ports/given_up_send.h"
 #include "ports/port_target.h"
+#include "ports/send_summary.h"
 #include "ports/serial_port.h"
 
 #include <cstdio>
@@ -56,11 +58,27 @@ struct CapturingSender : PortSender {
     }
 };
 
-std::string JsonResult(const ActionRequest& request, const std::string& result, long bytes,
-                       int writes, const std::string& message, const std::string& detail = {}) {
+// Where a send to the request's port goes, as the JSON tells it: the device or network address,
+// its kind and, for a serial port, its speed.
+std::string JsonDestination(const ActionRequest& request, const std::optional<PortTarget>& target) {
+    if (!target) {
+        return {};
+    }
+    std::string json = ",\"device\":" + JsonString(target->device) +
+                       ",\"kind\":" + JsonString(PortKindName(target->leg));
+    if (target->leg == PortTarget::Leg::Serial) {
+        json += ",\"baud\":" + std::to_string(BaudRateValue(BaudRateFromText(request.inputs.baud)));
+    }
+    return json;
+}
+
+std::string JsonResult(const ActionRequest& request, const std::optional<PortTarget>& target,
+                       const std::string& result, long bytes, int writes,
+                       const std::string& message = {}, const std::string& detail = {}) {
     std::string json = "{\"action\":" + JsonString(request.action) +
                        ",\"port\":" + JsonString(request.inputs.port) +
-                       ",\"result\":" + JsonString(result) + ",\"bytes\":" + std::to_string(bytes) +
+                       JsonDestination(request, target) + ",\"result\":" + JsonString(result) +
+                       ",\"bytes\":" + std::to_string(bytes) +
                        ",\"writes\":" + std::to_string(writes);
     if (!message.empty()) {
         json += ",\"message\":" + JsonString(message);
@@ -71,18 +89,34 @@ std::string JsonResult(const ActionRequest& request, const std::string& result, 
     return json + "}\n";
 }
 
-// The message on standard error as the error box shows it; beneath it, for a person at a
-// terminal, the box's detail.
-ActionResult Failed(const ActionRequest& request, const std::string& message,
-                    const FailureDetail& detail, long bytes, int writes) {
-    ActionResult result{1, "", message + "\n"};
-    if (isatty(STDERR_FILENO)) {
-        result.error += detail.Text() + "\n";
-    }
+// The message on standard error as the error box shows it, and beneath it the box's detail:
+// where, why and what to do next.
+ActionResult Failed(const ActionRequest& request, const std::optional<PortTarget>& target,
+                    const std::string& message, const FailureDetail& detail, long bytes,
+                    int writes) {
+    ActionResult result{1, "", message + "\n" + detail.Text() + "\n"};
     if (request.json) {
-        result.output = JsonResult(request, "failed", bytes, writes, message, detail.Text());
+        result.output =
+            JsonResult(request, target, "failed", bytes, writes, message, detail.Text());
     }
     return result;
+}
+
+// A failure of a kind that no part of the program raises on purpose (no thread could be
+// started, memory ran out): the action failed all the same.
+ActionResult FailedUnexpectedly(const ActionRequest& request,
+                                const std::optional<PortTarget>& target, const std::string& what,
+                                long bytes, int writes) {
+    std::string where;
+    if (target) {
+        where = target->name == target->device ? target->name
+                                               : target->name + " (" + target->device + ")";
+    }
+    const FailureDetail detail{where, "A failure that printer-test does not expect here",
+                               "Try again; should it happen again, report it with the command "
+                               "that was run",
+                               std::nullopt};
+    return Failed(request, target, "Unexpected failure: " + what, detail, bytes, writes);
 }
 
 FailureContext ContextOf(const ActionRequest& request, const DeviceMap& devices) {
@@ -92,26 +126,42 @@ FailureContext ContextOf(const ActionRequest& request, const DeviceMap& devices)
                                                          : FailureContext::Value::None);
 }
 
+// "Sent 4 bytes to COM1 (/dev/ttyUSB0, 19200 baud)", as the window's status line says it.
+std::string SentText(const ActionRequest& request, const PortTarget& target, long bytes,
+                     int writes) {
+    return SentLine(target, bytes, writes, BaudRateValue(BaudRateFromText(request.inputs.baud))) +
+           "\n";
+}
+
 ActionResult DryRun(const ActionRequest& request, Action action, const DeviceMap& devices) {
+    const std::optional<PortTarget> target = ResolvePortText(request.inputs.port, devices);
     RecordedNotice notice;
     CapturingSender sender(request.inputs, devices, notice);
     CommandSet actions(request.inputs, notice, sender);
     try {
         (actions.*action)();
     } catch (const ActionError& failure) {
-        return Failed(request, ErrorBoxText(failure.Message()),
+        return Failed(request, target, ErrorBoxText(failure.Message()),
                       DescribeFailure(failure, ContextOf(request, devices)), 0, 0);
+    } catch (const std::exception& failure) {
+        return FailedUnexpectedly(request, target, failure.what(), 0, 0);
     }
     if (notice.text) {
-        return Failed(request, *notice.text, DescribeNotice(request.inputs.port), 0, 0);
+        return Failed(request, target, *notice.text, DescribeNotice(request.inputs.port), 0, 0);
+    }
+    const auto bytes = static_cast<long>(sender.bytes.size());
+    ActionResult result;
+    if (request.verbose) {
+        result.error = "Dry run: " + std::to_string(bytes) + " bytes in " +
+                       std::to_string(sender.writes) + " writes to standard output" +
+                       (target ? ", not to " + target->name : std::string()) + "\n";
     }
     if (request.json) {
-        return {0,
-                JsonResult(request, "dry-run", static_cast<long>(sender.bytes.size()),
-                           sender.writes, ""),
-                ""};
+        result.output = JsonResult(request, target, "dry-run", bytes, sender.writes);
+    } else {
+        result.output = request.hex ? HexDump(sender.bytes) : sender.bytes;
     }
-    return {0, request.hex ? HexDump(sender.bytes) : sender.bytes, ""};
+    return result;
 }
 
 // What a send uses, owned together: a send given up stays inside its driver with them.
@@ -131,29 +181,36 @@ struct Sending {
 };
 
 ActionResult Send(const ActionRequest& request, Action action, const DeviceMap& devices) {
+    const std::optional<PortTarget> target = ResolvePortText(request.inputs.port, devices);
     const auto sending = std::make_shared<Sending>(request, devices);
     const SendProgress& progress = sending->progress;
     bool givenUp = false;
     try {
         givenUp = !RunGivingUpIfStuck([sending, action] { (sending->actions.*action)(); });
         if (givenUp) {
-            const std::optional<PortTarget> target = ResolvePortText(request.inputs.port, devices);
             ThrowGivenUpFailure(*target, progress.phase.load(), sending->dispatch.StallLimit());
         }
     } catch (const ActionError& failure) {
-        ActionResult result = Failed(request, ErrorBoxText(failure.Message()),
+        ActionResult result = Failed(request, target, ErrorBoxText(failure.Message()),
                                      DescribeFailure(failure, ContextOf(request, devices)),
                                      progress.bytesWritten, progress.piecesWritten);
         result.givenUp = givenUp;
         return result;
+    } catch (const std::exception& failure) {
+        return FailedUnexpectedly(request, target, failure.what(), progress.bytesWritten,
+                                  progress.piecesWritten);
     }
     if (!givenUp && sending->notice.text) {
-        return Failed(request, *sending->notice.text, DescribeNotice(request.inputs.port), 0, 0);
+        return Failed(request, target, *sending->notice.text, DescribeNotice(request.inputs.port),
+                      0, 0);
     }
     ActionResult result;
     if (request.json) {
         result.output =
-            JsonResult(request, "sent", progress.bytesWritten, progress.piecesWritten, "");
+            JsonResult(request, target, "sent", progress.bytesWritten, progress.piecesWritten);
+    }
+    if (request.verbose) {
+        result.error = SentText(request, *target, progress.bytesWritten, progress.piecesWritten);
     }
     result.givenUp = givenUp;
     return result;
@@ -163,6 +220,15 @@ ActionResult Send(const ActionRequest& request, Action action, const DeviceMap& 
 
 std::vector<std::string> CommandLineActions() {
     return {"test-print", "drawer", "cut", "print-h", "set-t", "set-default-t", "chart"};
+}
+
+std::vector<std::string> CommandLineBaudRates() {
+    std::vector<std::string> rates;
+    for (auto rate = static_cast<int>(BaudRate::b110); rate <= static_cast<int>(BaudRate::b256000);
+         ++rate) {
+        rates.push_back(std::to_string(BaudRateValue(static_cast<BaudRate>(rate))));
+    }
+    return rates;
 }
 
 ActionResult RunActionRequest(const ActionRequest& request, const DeviceMap& devices) {

@@ -2,6 +2,7 @@
 #include "cli/command_line.h"
 
 #include "cli/action_command.h"
+#include "cli/json_text.h"
 #include "cli/port_list.h"
 #include "cli/utf8_text.h"
 #include "commands/failure_text.h"
@@ -11,9 +12,13 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,21 +27,35 @@ namespace {
 constexpr int kUsageError = 2;
 constexpr int kOutputFailed = 1; // as a failed action
 
+// "110, 300, ..., 256000".
+std::string RateList() {
+    std::string list;
+    for (const std::string& rate : CommandLineBaudRates()) {
+        list += (list.empty() ? "" : ", ") + rate;
+    }
+    return list;
+}
+
 struct Options {
     QCommandLineOption port{{"p", "port"},
                             "Where to send: LPT1, LPT2, COM1-COM4, a device path or a network "
                             "printer (192.168.1.50, [::1]:9100, tcp://HOST[:PORT]).",
                             "TEXT"};
-    QCommandLineOption baud{
-        {"b", "baud"}, "The serial line speed (default 19200).", "TEXT", "19200"};
+    QCommandLineOption baud{{"b", "baud"},
+                            "The serial line speed: " + QString::fromStdString(RateList()) +
+                                " (default 19200).",
+                            "RATE",
+                            "19200"};
     QCommandLineOption value{"value",
                              "The value of set-t (hexadecimal, default 5) or of set-default-t "
                              "(default 0).",
                              "TEXT"};
     QCommandLineOption additional{"additional", "set-t: with the additional command."};
     QCommandLineOption dryRun{"dry-run", "Write the bytes to standard output, not to a port."};
-    QCommandLineOption hex{"hex", "With --dry-run: the bytes as a hex dump."};
+    QCommandLineOption hex{"hex", "With --dry-run, and only with it: the bytes as a hex dump."};
     QCommandLineOption json{"json", "The result, or the port list, as one JSON object."};
+    QCommandLineOption verbose{"verbose",
+                               "After a successful send, say on standard error what went where."};
     QCommandLineOption listPorts{"list-ports", "List the port names and the connected devices."};
     QCommandLineOption sysRoot{"sys-root", "", "DIR", "/sys"};
     QCommandLineOption devRoot{"dev-root", "", "DIR", "/dev"};
@@ -58,7 +77,8 @@ void Describe(QCommandLineParser& parser, Options& options) {
     options.devRoot.setFlags(QCommandLineOption::HiddenFromHelp);
     for (const QCommandLineOption* option :
          {&options.port, &options.baud, &options.value, &options.additional, &options.dryRun,
-          &options.hex, &options.json, &options.listPorts, &options.sysRoot, &options.devRoot}) {
+          &options.hex, &options.json, &options.verbose, &options.listPorts, &options.sysRoot,
+          &options.devRoot}) {
         parser.addOption(*option);
     }
     parser.addPositionalArgument("action", "The action to run.", "ACTION");
@@ -123,27 +143,48 @@ bool PrintOutput(const std::string& text) {
     return false;
 }
 
-ActionRequest RequestFrom(const QCommandLineParser& parser, const Options& options,
-                          const std::string& action) {
+// The request the options make, or a usage problem.
+std::optional<ActionRequest> RequestFrom(const QCommandLineParser& parser, const Options& options,
+                                         const std::string& action, QString& problem) {
     ActionRequest request;
     request.action = action;
     request.inputs.port = parser.value(options.port).toStdString();
     request.inputs.baud = parser.value(options.baud).toStdString();
+    const std::vector<std::string> rates = CommandLineBaudRates();
+    if (std::find(rates.begin(), rates.end(), request.inputs.baud) == rates.end()) {
+        problem = QString("--baud takes a line speed in bits per second, one of %1; '%2' is none")
+                      .arg(QString::fromStdString(RateList()), parser.value(options.baud));
+        return std::nullopt;
+    }
     if (parser.isSet(options.value)) {
         (action == "set-t" ? request.inputs.tValue : request.inputs.defaultTValue) =
             parser.value(options.value).toStdString();
     }
     request.inputs.additionalCommand = parser.isSet(options.additional);
+    request.dryRun = parser.isSet(options.dryRun);
     request.hex = parser.isSet(options.hex);
-    request.dryRun = parser.isSet(options.dryRun) || request.hex;
+    if (request.hex && !request.dryRun) {
+        problem = "--hex goes with --dry-run: it shows the bytes instead of sending them";
+        return std::nullopt;
+    }
     request.json = parser.isSet(options.json);
+    request.verbose = parser.isSet(options.verbose);
     return request;
 }
 
-// --help and --version as Qt prints them, but with a failed write reported; --help-all is
-// left to Qt, which prints it and exits.
+// Qt prints --help-all itself and exits: what it printed is checked on the way out.
+void CheckOutputAtExit() {
+    if (gOutputClosed || std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "printer-test: cannot write to standard output: %s\n",
+                     std::strerror(gOutputClosed ? EBADF : errno));
+        _exit(kOutputFailed);
+    }
+}
+
+// --help and --version as Qt prints them, with a failed write reported.
 int ShowHelpOrVersion(QCommandLineParser& parser) {
     if (parser.isSet("help-all")) {
+        std::atexit(CheckOutputAtExit);
         parser.process({QCoreApplication::arguments().front(), "--help-all"});
     }
     const QString text = parser.isSet("help") ? parser.helpText()
@@ -171,10 +212,8 @@ int ListPorts(const QCommandLineParser& parser, const Options& options, const De
     return PrintOutput(list) ? 0 : kOutputFailed;
 }
 
-} // namespace
-
-int RunCommandLine(int argc, char** argv) {
-    HoldClosedStandardDescriptors();
+// Everything but the guard of RunCommandLine.
+int RunUnguarded(int argc, char** argv) {
     // Qt would turn each byte that is not UTF-8 into U+FFFD: a path in another encoding would
     // name another file.
     for (int i = 1; i < argc; ++i) {
@@ -207,7 +246,11 @@ int RunCommandLine(int argc, char** argv) {
     if (!action) {
         return UsageError(problem);
     }
-    const ActionResult result = RunActionRequest(RequestFrom(parser, options, *action), devices);
+    const std::optional<ActionRequest> request = RequestFrom(parser, options, *action, problem);
+    if (!request) {
+        return UsageError(problem);
+    }
+    const ActionResult result = RunActionRequest(*request, devices);
     const bool printed = PrintOutput(result.output);
     Print(result.error, stderr);
     const int status = printed ? result.status : kOutputFailed;
@@ -216,4 +259,42 @@ int RunCommandLine(int argc, char** argv) {
         _exit(status); // the given-up thread still uses what exit handlers would destroy
     }
     return status;
+}
+
+// Whether the arguments ask for JSON, told without the parser (which may be what failed).
+bool AsksForJson(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--") == 0) {
+            break;
+        }
+        if (std::strcmp(argv[i], "--json") == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A failure that no part of the program expected ends the run as a failed action does.
+int UnexpectedFailure(const std::string& what, bool json) {
+    const std::string message = "printer-test: unexpected failure: " + what;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    if (json) {
+        PrintOutput("{\"result\":\"failed\",\"message\":" + JsonString(message) + "}\n");
+    }
+    return 1;
+}
+
+} // namespace
+
+int RunCommandLine(int argc, char** argv) {
+    HoldClosedStandardDescriptors();
+    // A reader that went away fails the write, which is reported, instead of ending the run.
+    std::signal(SIGPIPE, SIG_IGN);
+    try {
+        return RunUnguarded(argc, argv);
+    } catch (const std::exception& failure) {
+        return UnexpectedFailure(failure.what(), AsksForJson(argc, argv));
+    } catch (...) {
+        return UnexpectedFailure("not of a known kind", AsksForJson(argc, argv));
+    }
 }

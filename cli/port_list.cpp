@@ -6,9 +6,7 @@
 #include "ports/device_text.h"
 #include "ports/port_target.h"
 
-namespace {
-
-const char* LegName(PortTarget::Leg leg) {
+const char* PortKindName(PortTarget::Leg leg) {
     switch (leg) {
     case PortTarget::Leg::DeviceFile:
         return "device";
@@ -19,6 +17,8 @@ const char* LegName(PortTarget::Leg leg) {
     }
     return "";
 }
+
+namespace {
 
 const char* KindName(DetectedKind kind) {
     switch (kind) {
@@ -52,7 +52,7 @@ std::string PortListText(const DeviceMap& devices, const DetectionRoots& roots) 
     std::string text;
     for (const PortName& port : kPortNames) {
         const auto target = ResolvePortText(port.name, devices);
-        text += Line({port.name, target->device, LegName(target->leg)});
+        text += Line({port.name, target->device, PortKindName(target->leg)});
     }
     for (const DetectedDevice& device : DetectDevices(roots)) {
         text += Line({device.path, device.description, KindName(device.kind)});
@@ -66,7 +66,7 @@ std::string PortListJson(const DeviceMap& devices, const DetectionRoots& roots) 
         const auto target = ResolvePortText(port.name, devices);
         json += std::string(&port == &kPortNames.front() ? "" : ",") +
                 "{\"name\":" + JsonString(port.name) + ",\"device\":" + JsonString(target->device) +
-                ",\"leg\":" + JsonString(LegName(target->leg)) + "}";
+                ",\"kind\":" + JsonString(PortKindName(target->leg)) + "}";
     }
     json += "],\"detected\":[";
     bool first = true;

@@ -69,11 +69,13 @@ bool RunGivingUpIfStuck(std::function<void()> send) {
     auto shared = std::make_shared<Shared>();
     shared->send = std::move(send);
     std::thread([shared] {
-        {
-            std::lock_guard lock(shared->mutex);
-            shared->calls = BoundedCallThread::Current();
-        }
         try {
+            {
+                // The first bounded call starts the watchdog's thread; a thread that cannot
+                // be started fails the send.
+                std::lock_guard lock(shared->mutex);
+                shared->calls = BoundedCallThread::Current();
+            }
             shared->send();
         } catch (...) {
             shared->failure = std::current_exception();

@@ -39,17 +39,22 @@ public:
     // named in the message beside the name; empty for literals and name lookups. `limit`: the
     // limit of ours that ran out, for ETIMEDOUT; zero when the system timed the connection out
     // (its retransmissions went unanswered).
+    // `addresses`: how many addresses of a host name were tried and stayed silent, for a
+    // connect that timed out on all of them (1 otherwise).
     NetworkError(NetworkStep step, NetworkAddress address, int reason, std::string connectedTo = {},
-                 std::chrono::milliseconds limit = std::chrono::milliseconds::zero());
+                 std::chrono::milliseconds limit = std::chrono::milliseconds::zero(),
+                 int addresses = 1);
 
     NetworkStep Step() const noexcept { return step_; }
     const NetworkAddress& Address() const noexcept { return address_; }
     int Reason() const noexcept { return reason_; }
     const std::string& ConnectedTo() const noexcept { return connectedTo_; }
     std::chrono::milliseconds Limit() const noexcept { return limit_; }
+    int Addresses() const noexcept { return addresses_; }
 
     static std::string MessageFor(NetworkStep step, const NetworkAddress& address, int reason,
-                                  const std::string& connectedTo, std::chrono::milliseconds limit);
+                                  const std::string& connectedTo, std::chrono::milliseconds limit,
+                                  int addresses = 1);
 
 private:
     NetworkStep step_;
@@ -57,6 +62,7 @@ private:
     int reason_;
     std::string connectedTo_;
     std::chrono::milliseconds limit_;
+    int addresses_;
 };
 
 // One raw TCP connection to a network printer, for one action: Connect, Write each piece,
@@ -69,8 +75,11 @@ private:
 class NetworkChannel {
 public:
     // Looks up the host name if it is one, then connects to its addresses in turn until one
-    // answers, all within `limits.connect`. The error names the reason of the last address
-    // tried (an address of a kind this machine has no network for yields to any other).
+    // answers, all within `limits.connect`, each address with an equal share of the time left.
+    // The error names the reason of the last address tried, with two exceptions: an address of
+    // a kind this machine has no network for yields to any other, and one that did not answer
+    // yields to one that refused or could not be reached. When every address stayed silent, the
+    // error names none of them but their number.
     static NetworkChannel Connect(const NetworkAddress& address, const NetworkLimits& limits = {});
 
     NetworkChannel(const NetworkChannel&) = delete;

@@ -49,10 +49,11 @@ int PendingError(int fd) {
     return error;
 }
 
-// Connects a new socket to one address. Returns 0 with `connected` set, or the errno of the
-// failure (ETIMEDOUT at the deadline).
+// Connects a new socket to one address, trying until `giveUpAt`. Returns 0 with `connected`
+// set, or the errno of the failure (ETIMEDOUT at `giveUpAt`). `deadline` is that of the whole
+// connect, which the window counts down; `giveUpAt` comes no later.
 int ConnectTo(const addrinfo& address, SteadyClock::time_point deadline,
-              FileDescriptor& connected) {
+              SteadyClock::time_point giveUpAt, FileDescriptor& connected) {
     FileDescriptor fd(sys().socket(address.ai_family,
                                    address.ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                    address.ai_protocol));
@@ -64,7 +65,7 @@ int ConnectTo(const addrinfo& address, SteadyClock::time_point deadline,
         errno != EINTR) {
         return errno;
     }
-    const int ready = PollUntil(fd.Get(), POLLOUT, deadline);
+    const int ready = PollUntil(fd.Get(), POLLOUT, deadline, giveUpAt);
     if (ready <= 0) {
         return ready == 0 ? ETIMEDOUT : errno;
     }
@@ -75,9 +76,14 @@ int ConnectTo(const addrinfo& address, SteadyClock::time_point deadline,
     return 0;
 }
 
-// A kind of address that this machine has no network for: any other reason says more.
-bool UnusableHere(int reason) {
-    return reason == ENETUNREACH || reason == EAFNOSUPPORT || reason == EADDRNOTAVAIL;
+// How much a reason for not connecting tells: an address of a kind that this machine has no
+// network for tells least, one that did not answer within its share of the time more, and a
+// refusal or any other answer most.
+int Telling(int reason) {
+    if (reason == ENETUNREACH || reason == EAFNOSUPPORT || reason == EADDRNOTAVAIL) {
+        return 0;
+    }
+    return reason == ETIMEDOUT ? 1 : 2;
 }
 
 size_t Count(const addrinfo* list) {
@@ -95,7 +101,8 @@ NetworkChannel NetworkChannel::Connect(const NetworkAddress& address, const Netw
     const AddressList addresses = FindAddresses(address, deadline, limits.connect);
     int reason = 0;
     std::string reasonAt;
-    size_t left = Count(addresses.Get());
+    const size_t count = Count(addresses.Get());
+    size_t left = count;
     for (const addrinfo* entry = addresses.Get(); entry != nullptr; entry = entry->ai_next) {
         // Each address gets an equal share of the time left, so that one that never answers
         // cannot keep the others from being tried.
@@ -103,7 +110,7 @@ NetworkChannel NetworkChannel::Connect(const NetworkAddress& address, const Netw
         const auto share = std::max(deadline - now, SteadyClock::duration::zero()) / left--;
         const std::string numericHost = address.hostIsLiteral ? "" : NumericHost(*entry);
         FileDescriptor fd;
-        const int error = ConnectTo(*entry, now + share, fd);
+        const int error = ConnectTo(*entry, deadline, now + share, fd);
         if (error == 0) {
             // Nagle's algorithm stays on (no TCP_NODELAY): on a real network the chart's
             // one-byte pieces travel in a few segments instead of hundreds of tiny ones for
@@ -114,10 +121,15 @@ NetworkChannel NetworkChannel::Connect(const NetworkAddress& address, const Netw
         if (error == ECANCELED) {
             throw NetworkError(NetworkStep::Connect, address, error, numericHost);
         }
-        if (reason == 0 || !UnusableHere(error)) {
+        if (reason == 0 || Telling(error) >= Telling(reason)) {
             reason = error;
             reasonAt = numericHost;
         }
+    }
+    // Several addresses that all stayed silent shared the time: none is named alone.
+    if (reason == ETIMEDOUT && count > 1) {
+        throw NetworkError(NetworkStep::Connect, address, reason, "", limits.connect,
+                           static_cast<int>(count));
     }
     throw NetworkError(NetworkStep::Connect, address, reason, reasonAt, limits.connect);
 }

@@ -75,14 +75,17 @@ std::string FindNameMessage(const NetworkAddress& address, int reason,
 }
 
 std::string ConnectMessage(const NetworkAddress& address, const std::string& shown, int reason,
-                           std::chrono::milliseconds limit) {
+                           std::chrono::milliseconds limit, int addresses) {
     const std::string start = "Cannot connect to " + shown + ": ";
     switch (reason) {
     case ECONNREFUSED:
         return start + "connection refused (the printer may be serving another connection, "
                        "or nothing listens on that port)";
     case ETIMEDOUT:
-        return start + "no answer within " + Seconds(limit) +
+        return start +
+               (addresses > 1 ? "none of its " + std::to_string(addresses) + " addresses answered"
+                              : std::string("no answer")) +
+               " within " + Seconds(limit) +
                " (check the address, the cable and that the printer is on)";
     case EHOSTUNREACH:
         return start + "the printer cannot be reached (check the address, the cable and that "
@@ -119,14 +122,14 @@ std::string SendMessage(const std::string& shown, int reason, std::chrono::milli
 } // namespace
 
 NetworkError::NetworkError(NetworkStep step, NetworkAddress address, int reason,
-                           std::string connectedTo, std::chrono::milliseconds limit)
-    : ActionError(MessageFor(step, address, reason, connectedTo, limit)), step_(step),
+                           std::string connectedTo, std::chrono::milliseconds limit, int addresses)
+    : ActionError(MessageFor(step, address, reason, connectedTo, limit, addresses)), step_(step),
       address_(std::move(address)), reason_(reason), connectedTo_(std::move(connectedTo)),
-      limit_(limit) {}
+      limit_(limit), addresses_(addresses) {}
 
 std::string NetworkError::MessageFor(NetworkStep step, const NetworkAddress& address, int reason,
                                      const std::string& connectedTo,
-                                     std::chrono::milliseconds limit) {
+                                     std::chrono::milliseconds limit, int addresses) {
     const std::string shown =
         connectedTo.empty() ? address.Text() : address.Text() + " at " + connectedTo;
     if (reason == ECANCELED) {
@@ -136,7 +139,7 @@ std::string NetworkError::MessageFor(NetworkStep step, const NetworkAddress& add
     case NetworkStep::FindName:
         return FindNameMessage(address, reason, limit);
     case NetworkStep::Connect:
-        return ConnectMessage(address, shown, reason, limit);
+        return ConnectMessage(address, shown, reason, limit, addresses);
     case NetworkStep::Send:
     case NetworkStep::Finish:
         return SendMessage(shown, reason, limit);

@@ -15,14 +15,19 @@ std::string Destination(const PortTarget& target, int bitsPerSecond) {
     return inside.empty() ? target.name : target.name + " (" + inside + ")";
 }
 
+// "4 bytes", "540 bytes in 522 writes".
+std::string Amount(int64_t bytes, int writes) {
+    std::string amount = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+    if (writes > 1) {
+        amount += " in " + std::to_string(writes) + " writes";
+    }
+    return amount;
+}
+
 } // namespace
 
 std::string SentLine(const PortTarget& target, int64_t bytes, int writes, int bitsPerSecond) {
-    std::string line = "Sent " + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-    if (writes > 1) {
-        line += " in " + std::to_string(writes) + " writes";
-    }
-    return line + " to " + Destination(target, bitsPerSecond);
+    return "Sent " + Amount(bytes, writes) + " to " + Destination(target, bitsPerSecond);
 }
 
 std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message) {
@@ -32,4 +37,12 @@ std::string FailedLine(const std::optional<PortTarget>& target, const std::strin
 std::string NotSentLine(const std::string& portText) {
     return portText.empty() ? "Not sent: no port chosen"
                             : "Not sent: \u201c" + portText + "\u201d names no port";
+}
+
+std::string CancelledLine(const std::optional<PortTarget>& target, int64_t bytes, int writes) {
+    const std::string to = target ? " to " + Destination(*target, 0) : std::string();
+    if (bytes == 0) {
+        return "Cancelled: no byte had gone out" + to;
+    }
+    return "Cancelled: " + Amount(bytes, writes) + " had gone out" + to;
 }

@@ -12,6 +12,8 @@
 //   "Sent 540 bytes in 522 writes to LPT2 (/dev/usb/lp0)"
 //   "Failed on COM1 (/dev/ttyS0): WriteFile function failed (win error code: 110)"
 //   "Not sent: no port chosen"
+//   "Cancelled: 120 bytes in 117 writes had gone out to LPT2 (/dev/usb/lp0)"
 std::string SentLine(const PortTarget& target, int64_t bytes, int writes, int bitsPerSecond);
 std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message);
 std::string NotSentLine(const std::string& portText);
+std::string CancelledLine(const std::optional<PortTarget>& target, int64_t bytes, int writes);

@@ -15,6 +15,7 @@ bool ActionRunner::Start(std::function<ActionOutcome()> action) {
         std::lock_guard lock(mutex_);
         calls_.reset();
         cancelRequested_ = false;
+        cancelledAt_.reset();
         givenUp_ = false;
         threadDone_ = false;
     }
@@ -54,6 +55,9 @@ bool ActionRunner::Start(std::function<ActionOutcome()> action) {
 void ActionRunner::Cancel() {
     std::lock_guard lock(mutex_);
     cancelRequested_ = true;
+    if (!cancelledAt_) {
+        cancelledAt_ = SteadyClock::now();
+    }
     if (calls_) {
         calls_->Cancel();
     }
@@ -61,7 +65,13 @@ void ActionRunner::Cancel() {
 
 bool ActionRunner::GiveUpIfStuck(SteadyClock::duration grace) {
     std::lock_guard lock(mutex_);
-    if (!running_ || !calls_ || calls_->Overrun() <= grace) {
+    if (!running_ || !calls_) {
+        return false;
+    }
+    // A cancellation interrupts the driver call at once: one still inside it ignores that.
+    const bool cancelIgnored =
+        cancelledAt_ && calls_->CallDeadline() && SteadyClock::now() - *cancelledAt_ > grace;
+    if (calls_->Overrun() <= grace && !cancelIgnored) {
         return false;
     }
     calls_->Cancel();

@@ -38,9 +38,9 @@ public:
     bool Running() const { return running_; }
     void Cancel();
     // Gives the running action up when its thread has stayed inside one driver call for more
-    // than `grace` past the call's deadline: a wait that no signal ends. The action is
-    // cancelled and no longer running; its thread is left to come back from the driver by
-    // itself, and what it ends with is never shown. Returns true when it gave up.
+    // than `grace` past the call's deadline, or past Cancel(): a wait that no signal ends. The
+    // action is cancelled and no longer running; its thread is left to come back from the
+    // driver by itself, and what it ends with is never shown. Returns true when it gave up.
     bool GiveUpIfStuck(SteadyClock::duration grace);
     // A given-up action's thread is still inside the driver.
     bool Stuck() const;
@@ -61,6 +61,7 @@ private:
     mutable std::mutex mutex_;
     std::optional<BoundedCallThread> calls_; // the action thread's bounded calls
     bool cancelRequested_ = false;
+    std::optional<SteadyClock::time_point> cancelledAt_; // when Cancel() was first called
     bool givenUp_ = false;
     std::condition_variable ended_;
     bool threadDone_ = false;

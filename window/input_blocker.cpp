@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace {
@@ -28,9 +29,15 @@ bool IsInput(QEvent::Type type) {
     }
 }
 
+bool IsClick(QEvent::Type type) {
+    return type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease ||
+           type == QEvent::MouseButtonDblClick;
+}
+
 } // namespace
 
-InputBlocker::InputBlocker(QWidget* window) : window_(window) {
+InputBlocker::InputBlocker(QWidget* window, QWidget* exempt, std::function<void()> onEscape)
+    : window_(window), exempt_(exempt), onEscape_(std::move(onEscape)) {
     qApp->installEventFilter(this);
 }
 
@@ -42,6 +49,16 @@ bool InputBlocker::eventFilter(QObject* receiver, QEvent* event) {
     if (!IsInput(event->type()) || !receiver->isWidgetType()) {
         return false;
     }
-    const auto* widget = static_cast<QWidget*>(receiver);
-    return widget == window_ || window_->isAncestorOf(widget);
+    auto* widget = static_cast<QWidget*>(receiver);
+    if (widget != window_ && !window_->isAncestorOf(widget)) {
+        return false;
+    }
+    if (widget == exempt_ && IsClick(event->type())) {
+        return false;
+    }
+    if (event->type() == QEvent::KeyPress && onEscape_ &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        onEscape_();
+    }
+    return true;
 }

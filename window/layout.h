@@ -56,6 +56,10 @@ inline constexpr ControlPlace kLayout[] = {
     {"status", {16, 264, 621, 20}, {Face::MsSansSerif, 13}}, // what the last action did
 };
 
+// The Cancel button of a send under way: shown only beside its progress, over the right-hand
+// end of the status line, so that no other control moves or changes size.
+inline constexpr ControlPlace kCancelPlace{"cancel", {557, 264, 80, 20}, {Face::MsSansSerif, 13}};
+
 // A font of the face at `pixels` high. "Arial" is served by Liberation Sans (same metrics);
 // "MS Sans Serif" by the nearest sans the system has. A non-empty `family` replaces both (the
 // desktop's own sans).

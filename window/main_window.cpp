@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTime>
 
 namespace {
 
@@ -99,6 +100,7 @@ void MainWindow::CreateControls() {
     additionalCommandBox = Make<QCheckBox>(this, "ad");
     tRangeLabel = Make<QLabel>(this, "Label5");
     statusLine = Make<QLabel>(this, "status");
+    cancelButton = Make<QPushButton>(this, kCancelPlace.name);
 }
 
 void MainWindow::SetTexts() {
@@ -131,6 +133,8 @@ void MainWindow::SetTexts() {
     setDefaultTButton->setText(Text("Set  t ="));
     defaultTValueEdit->setText(Text("0"));
     additionalCommandBox->setText(Text("Additional Command"));
+    cancelButton->setText(Text("Cancel"));
+    cancelButton->setToolTip(Text("Stop this send now (Esc)"));
     UpdateTRow(); // neither box is ticked: the rules start both rows disabled
     UpdateDefaultTRow();
     QStringList mapping;
@@ -154,6 +158,10 @@ void MainWindow::PlaceControls(const QString& fontFamily) {
     // The layout is absolute: the window keeps the size its scale gives it.
     setFixedSize(Scaled(kClientArea, scale_));
     FitCaptions(*this);
+    cancelButton->setGeometry(Scaled(kCancelPlace.rect, scale_));
+    cancelButton->setFont(MakeFont(kCancelPlace.font, scale_, fontFamily));
+    cancelButton->setFocusPolicy(Qt::NoFocus); // Escape cancels from the keyboard
+    cancelButton->hide();
 }
 
 void MainWindow::SetTabOrder() {
@@ -182,6 +190,7 @@ void MainWindow::ConnectControls() {
         connect(button, &QPushButton::clicked, this, [this, run = action] { Run(run); });
     }
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(cancelButton, &QPushButton::clicked, this, &MainWindow::CancelAction);
     connect(setTBox, &QCheckBox::toggled, this, &MainWindow::UpdateTRow);
     connect(defaultTBox, &QCheckBox::toggled, this, &MainWindow::UpdateDefaultTRow);
     connect(baudBox, &QComboBox::editTextChanged, this, &MainWindow::ApplyBaudBox);
@@ -214,6 +223,7 @@ void MainWindow::Run(void (CommandSet::*action)()) {
     if (runner_.Running()) {
         return;
     }
+    cancelled_ = false;
     if (runner_.Stuck()) { // its thread still uses the port and the inputs
         ShowOutcome(RefusedWhileStuck());
         return;
@@ -226,7 +236,7 @@ void MainWindow::Run(void (CommandSet::*action)()) {
                          : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
                                                               : FailureContext::Value::None);
     actionStart_ = SteadyClock::now();
-    inputBlocker_ = std::make_unique<InputBlocker>(this);
+    inputBlocker_ = std::make_unique<InputBlocker>(this, cancelButton, [this] { CancelAction(); });
     progressTimer_.start();
     runner_.Start([this, action] { return OutcomeOf([this, action] { (actions_.*action)(); }); });
 }
@@ -286,25 +296,44 @@ ActionOutcome MainWindow::RefusedWhileStuck() const {
 void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
     progressTimer_.stop();
     inputBlocker_.reset();
-    ShowResult(QString::fromStdString(outcome.resultLine));
+    cancelButton->hide();
+    // A send that fails once cancelled failed because it was: that is what the line says.
+    const bool cancelledHere = cancelled_ && outcome.error && !outcome.notice;
+    ShowResult(QString::fromStdString(cancelledHere ? CancelledResult() : outcome.resultLine));
     if (outcome.notice && !closing_) {
         ShowBusyCursor(true); // the notice is part of the action
         boxes_.ShowNotice(*outcome.notice, outcome.detail);
     }
     ShowBusyCursor(false);
-    if (outcome.error && !closing_) {
+    if (outcome.error && !closing_ && !cancelledHere) {
         boxes_.ShowError(*outcome.error, outcome.detail);
     }
     emit ActionEnded();
 }
 
+void MainWindow::CancelAction() {
+    if (!runner_.Running() || cancelled_) {
+        return;
+    }
+    cancelled_ = true;
+    cancelButton->hide();
+    runner_.Cancel(); // the same path as closing the window
+    ShowProgress();
+}
+
+std::string MainWindow::CancelledResult() const {
+    return CancelledLine(context_.target, progress_.bytesWritten.load(),
+                         progress_.piecesWritten.load());
+}
+
 // The whole line stays readable as the label's tooltip and accessible description when it is
 // too long to show.
 void MainWindow::ShowResult(const QString& line) {
+    const QString stamped = resultStamp_.Mark(line, QTime::currentTime().toString("HH:mm:ss"));
     statusLine->setText(
-        statusLine->fontMetrics().elidedText(line, Qt::ElideRight, statusLine->width()));
-    statusLine->setToolTip(line);
-    statusLine->setAccessibleDescription(line);
+        statusLine->fontMetrics().elidedText(stamped, Qt::ElideRight, statusLine->width()));
+    statusLine->setToolTip(stamped);
+    statusLine->setAccessibleDescription(stamped);
 }
 
 void MainWindow::ShowBusyCursor(bool busy) {
@@ -324,20 +353,18 @@ void MainWindow::ShowProgress() {
     if (now - actionStart_ >= kBusyCursorAfter) {
         ShowBusyCursor(true);
     }
-    if (now - actionStart_ < kQuietStart) {
+    if (now - actionStart_ < kQuietStart && !cancelled_) {
         return;
     }
-    QString text = QString("Sending to %1").arg(QString::fromStdString(inputs_.port));
-    const int written = progress_.piecesWritten.load();
-    if (written > 1) {
-        text += QString(": %1 of %2 writes").arg(written).arg(CommandSet::kCodePageWrites);
-    }
+    SendingState state{QString::fromStdString(inputs_.port), progress_.piecesWritten.load(),
+                       CommandSet::kCodePageWrites, std::nullopt, cancelled_};
     if (const auto deadline = runner_.CurrentDeadline()) {
-        const double left = std::chrono::duration<double>(*deadline - now).count();
-        text += QString(" \u2014 waiting for the printer, giving up in %1 s")
-                    .arg(std::max(left, 0.0), 0, 'f', 1);
+        state.secondsLeft = std::chrono::duration<double>(*deadline - now).count();
     }
-    statusLine->setText(text);
+    cancelButton->setVisible(!cancelled_);
+    const int room = cancelled_ ? statusLine->width()
+                                : cancelButton->x() - statusLine->x() - cancelButton->height() / 4;
+    statusLine->setText(ProgressLine(state, statusLine->fontMetrics(), room));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

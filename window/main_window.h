@@ -8,6 +8,7 @@
 #include "ports/serial_port.h"
 #include "window/action_runner.h"
 #include "window/port_box.h"
+#include "window/status_text.h"
 
 #include <QTimer>
 #include <QWidget>
@@ -31,7 +32,8 @@ class QPushButton;
 //
 // An action runs on a thread of its own: meanwhile the window paints and answers, drops the
 // operator's clicks and keys, shows a busy cursor and, after half a second, its progress in
-// the status line. Closing the window during an action cancels it.
+// the status line with a Cancel button beside it. Closing the window, Escape or that button
+// cancel the action at once; the status line then says how many bytes had gone out.
 class MainWindow : public QWidget {
     Q_OBJECT
 
@@ -62,6 +64,7 @@ public:
     QCheckBox* additionalCommandBox;
     QLabel* tRangeLabel;
     QLabel* statusLine;
+    QPushButton* cancelButton; // shown beside the progress of a send under way
 
     // Centres the window on its screen; the program calls it once before the first show.
     void CenterOnScreen();
@@ -99,6 +102,10 @@ private:
     void ShowOutcome(const ActionOutcome& outcome);
     void ShowProgress();
     void ShowResult(const QString& line);
+    // Cancels the action under way, as closing the window does, but keeps the window.
+    void CancelAction();
+    // The status line's text for an action that ended after it was cancelled.
+    std::string CancelledResult() const;
     void ShowBusyCursor(bool busy);
 
     MessageBoxes& boxes_;
@@ -115,6 +122,8 @@ private:
     std::unique_ptr<InputBlocker> inputBlocker_;
     QTimer progressTimer_;
     SteadyClock::time_point actionStart_;
-    bool closing_ = false; // an action that ends after the window was closed shows nothing
+    bool closing_ = false;   // an action that ends after the window was closed shows nothing
+    bool cancelled_ = false; // the operator cancelled the action under way
     bool busyCursor_ = false;
+    ResultStamp resultStamp_;
 };

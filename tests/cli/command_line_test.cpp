@@ -134,7 +134,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"PathNotInUtf8",
                     {"cut", "--port", "/tmp/printer-test-caf\xE9"},
                     2,
-                    "printer-test: argument 3 is not UTF-8 text\n"}),
+                    "printer-test: argument 3 is not UTF-8 text\n"},
+        // A dump of what was sent could be taken for a dry run, or a dry run for a send.
+        FailureCase{"HexWithoutDryRun",
+                    {"cut", "--hex", "--port", "COM2"},
+                    2,
+                    "printer-test: --hex goes with --dry-run: it shows the bytes instead of "
+                    "sending them\n"},
+        // The window's baud box runs any other text at 9600; a script gets told.
+        FailureCase{"BaudThatIsNoNumber",
+                    {"cut", "--baud", "abc", "--port", "COM2"},
+                    2,
+                    "printer-test: --baud takes a line speed in bits per second, one of 110, "
+                    "300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 56000, 57600, "
+                    "115200, 128000, 256000; 'abc' is none\n"},
+        FailureCase{"BaudThatIsNoRate",
+                    {"cut", "--baud", "12345", "--port", "COM2"},
+                    2,
+                    "printer-test: --baud takes a line speed in bits per second, one of 110, "},
+        FailureCase{"BaudZero",
+                    {"cut", "--baud", "0", "--dry-run"},
+                    2,
+                    "printer-test: --baud takes a line speed in bits per second, one of 110, "},
+        FailureCase{"BaudWithABlank",
+                    {"cut", "--baud", "9600 ", "--port", "COM2"},
+                    2,
+                    "printer-test: --baud takes a line speed in bits per second, one of 110, "}),
     ByName());
 
 TEST(CommandLineTest, APrinterHoldingXoffFailsAtTheDeadline) {
@@ -145,7 +170,8 @@ TEST(CommandLineTest, APrinterHoldingXoffFailsAtTheDeadline) {
     const ProgramRun run = PrinterTest({"cut", "--port", printer.SlavePath(), "--json"}, {});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "WriteFile function failed (win error code: 110)\n");
+    EXPECT_EQ(run.err.rfind("WriteFile function failed (win error code: 110)\nPort: ", 0), 0u)
+        << run.err;
     EXPECT_NE(run.out.find("\"result\":\"failed\""), std::string::npos) << run.out;
     EXPECT_GE(elapsed, 1400ms);
     EXPECT_LT(elapsed, 5000ms);
@@ -161,7 +187,8 @@ TEST(CommandLineTest, AWriteThatNoSignalEndsIsGivenUp) {
                                                 {"LD_PRELOAD", STUCK_WRITE_SHIM_PATH}});
     const auto elapsed = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "WriteFile function failed (win error code: 110)\n");
+    EXPECT_EQ(run.err.rfind("WriteFile function failed (win error code: 110)\nPort: COM2 (", 0), 0u)
+        << run.err;
     EXPECT_GE(elapsed, 2400ms);
     EXPECT_LT(elapsed, 5000ms);
 }
@@ -170,8 +197,9 @@ TEST(CommandLineTest, DryRunHexAndJson) {
     const ProgramRun hex = PrinterTest({"cut", "--dry-run", "--hex"});
     EXPECT_EQ(hex.out, "00000000  1d 56 42 18                                       |.VB.|\n");
     const ProgramRun json = PrinterTest({"chart", "--dry-run", "--json", "--port", "LPT2"});
-    EXPECT_EQ(json.out, "{\"action\":\"chart\",\"port\":\"LPT2\",\"result\":\"dry-run\","
-                        "\"bytes\":540,\"writes\":522}\n");
+    EXPECT_EQ(json.out, "{\"action\":\"chart\",\"port\":\"LPT2\",\"device\":\"/dev/lp1\","
+                        "\"kind\":\"device\",\"result\":\"dry-run\",\"bytes\":540,"
+                        "\"writes\":522}\n");
 }
 
 TEST(CommandLineTest, ListPortsFromTheDetectionFixture) {
@@ -188,7 +216,11 @@ TEST(CommandLineTest, ListPortsFromTheDetectionFixture) {
     const ProgramRun json =
         PrinterTest({"--list-ports", "--json", "--sys-root", sys, "--dev-root", dev});
     EXPECT_NE(json.out.find("{\"path\":\"/dev/usb/lp0\""), std::string::npos) << json.out;
-    EXPECT_EQ(json.out.rfind("{\"ports\":[{\"name\":\"LPT1\"", 0), 0u) << json.out;
+    EXPECT_EQ(json.out.rfind("{\"ports\":[{\"name\":\"LPT1\",\"device\":\"/dev/lp0\","
+                             "\"kind\":\"device\"}",
+                             0),
+              0u)
+        << json.out;
 }
 
 // A mapping with a line break or a tab would forge a line of the list: it is refused, and the
@@ -276,10 +308,12 @@ INSTANTIATE_TEST_SUITE_P(
     Outputs, CommandLineOutputTest,
     testing::Values(
         OutputCase{"DryRunToAFullDisk", {"cut", "--dry-run"}, ">/dev/full"},
-        OutputCase{"HexDumpToAClosedOutput", {"chart", "--hex"}, ">&-"},
+        OutputCase{"HexDumpToAClosedOutput", {"chart", "--dry-run", "--hex"}, ">&-"},
         OutputCase{"ResultOfASendToAFullDisk", {"cut", "--port", "FILE", "--json"}, ">/dev/full"},
         OutputCase{"PortListToAFullDisk", {"--list-ports"}, ">/dev/full"},
-        OutputCase{"VersionToAClosedOutput", {"--version"}, ">&-"}),
+        OutputCase{"VersionToAClosedOutput", {"--version"}, ">&-"},
+        OutputCase{"HelpAllToAFullDisk", {"--help-all"}, ">/dev/full"},
+        OutputCase{"HelpAllToAClosedOutput", {"--help-all"}, ">&-"}),
     ByName());
 
 // A send that prints nothing needs no standard output.

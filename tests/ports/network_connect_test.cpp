@@ -3,11 +3,13 @@
 #include "ports/network_lookup.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/loopback_printer.h"
+#include "tests/support/silent_addresses.h"
 #include "tests/support/syscall_override.h"
 #include "tests/support/test_names.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -31,37 +33,6 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // ---- connecting
-
-// A listener whose queue of connections waiting to be accepted is full: a further connect
-// gets no answer at all.
-class FullBacklog {
-public:
-    FullBacklog() {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), length);
-        listen(listener_, 0);
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        filler_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (connect(filler_, reinterpret_cast<sockaddr*>(&address), length) != 0) {
-            ADD_FAILURE() << "the connection that fills the queue failed";
-        }
-    }
-    ~FullBacklog() {
-        close(filler_);
-        close(listener_);
-    }
-    NetworkAddress Address() const { return {"127.0.0.1", port_, true}; }
-
-private:
-    int listener_ = -1;
-    int filler_ = -1;
-    uint16_t port_ = 0;
-};
 
 struct ConnectFault {
     std::string name;
@@ -139,6 +110,76 @@ TEST(NetworkConnectTest, CancellationEndsTheWaitAtOnce) {
     EXPECT_EQ(error->Message(), "Sending to " + listener.Address().Text() + " was cancelled");
     EXPECT_LT(elapsed, 5s);
 }
+
+// ---- a host name with several addresses
+
+// The deadlines of the waits made during a connect.
+std::vector<SteadyClock::time_point> gWaitDeadlines;
+
+struct SeveralCase {
+    std::string name;
+    std::vector<bool> silent; // per address: no answer (a full queue), else refused
+    int reason;
+    std::string message; // "{}" stands for the address text
+};
+
+void PrintTo(const SeveralCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SeveralAddressesTest : public testing::TestWithParam<SeveralCase> {};
+
+// The addresses share the one connect limit: every wait carries the deadline of the whole
+// connect (the window counts that down), and a failure names one address only when that
+// address's own answer is the reason.
+TEST_P(SeveralAddressesTest, ShareOneDeadline) {
+    FullBacklog listener;
+    const uint16_t refusing = ClosedLoopbackPort();
+    gAddressPorts.clear();
+    for (const bool silent : GetParam().silent) {
+        gAddressPorts.push_back(silent ? listener.Address().port : refusing);
+    }
+    gWaitDeadlines.clear();
+    SysCallOverride restore;
+    sys().getaddrinfo = SeveralAddresses;
+    sys().poll = [](pollfd* fds, nfds_t count, int timeoutMs) {
+        if (const auto deadline = BoundedCallThread::Current().CallDeadline()) {
+            gWaitDeadlines.push_back(*deadline);
+        }
+        return RealSysCalls().poll(fds, count, timeoutMs);
+    };
+    const NetworkAddress address = *ParseNetworkAddress("tcp://printer-test-host:9100");
+    const auto start = Clock::now();
+    const auto error =
+        NetworkErrorOf([&] { NetworkChannel::Connect(address, {.connect = 600ms}); });
+    const auto elapsed = Clock::now() - start;
+    ASSERT_TRUE(error) << "no NetworkError";
+    EXPECT_EQ(error->Reason(), GetParam().reason);
+    std::string message = GetParam().message;
+    message.replace(message.find("{}"), 2, address.Text());
+    EXPECT_EQ(error->Message(), message);
+    ASSERT_FALSE(gWaitDeadlines.empty());
+    EXPECT_EQ(std::count(gWaitDeadlines.begin(), gWaitDeadlines.end(), gWaitDeadlines.front()),
+              static_cast<long>(gWaitDeadlines.size()))
+        << "a wait carried a deadline of its own";
+    EXPECT_GE(elapsed, 600ms);
+    EXPECT_LT(elapsed, 600ms + 2s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, SeveralAddressesTest,
+    testing::Values(SeveralCase{"AllSilent",
+                                {true, true, true},
+                                ETIMEDOUT,
+                                "Cannot connect to {}: none of its 3 addresses answered within "
+                                "0.6 s (check the address, the cable and that the printer is on)"},
+                    SeveralCase{"OneRefusesAmongSilentOnes",
+                                {true, false, true},
+                                ECONNREFUSED,
+                                "Cannot connect to {} at 127.0.0.1: connection refused (the "
+                                "printer may be serving another connection, or nothing listens "
+                                "on that port)"}),
+    ByName());
 
 // ---- finding names
 

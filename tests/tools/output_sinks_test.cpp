@@ -2,12 +2,16 @@
 // Outputs that cannot be written: refused at start where that can be told, reported in the
 // trace where a write fails later. Never a "# preview:" for a file that was not written.
 #include "tests/support/port_fixture.h"
+#include "tests/support/test_names.h"
 #include "tests/tools/printer_fixture.h"
 #include "tools/virtual_printer/output_sinks.h"
 
 #include <gtest/gtest.h>
 
+#include <QImage>
+
 #include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +137,109 @@ TEST(LaterFailureTest, ARawFileThatFillsUpIsReported) {
                                  "device); the 0 bytes before are recorded, nothing after"),
               1)
         << output;
+}
+
+struct NumberingCase {
+    std::string name;
+    std::vector<std::string> present; // files in the folder at start
+    std::string first;                // this run's first preview
+};
+
+void PrintTo(const NumberingCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class PreviewNumberingTest : public testing::TestWithParam<NumberingCase> {};
+
+// A run goes on after the highest preview the folder holds, so that no earlier preview is
+// overwritten or mixed with this run's.
+TEST_P(PreviewNumberingTest, GoesOnAfterTheHighestPreview) {
+    Scratch scratch;
+    const fs::path dir = scratch.dir / "png";
+    fs::create_directories(dir);
+    for (const std::string& name : GetParam().present) {
+        std::ofstream(dir / name) << "earlier";
+    }
+    PreviewWriter previews;
+    ASSERT_EQ(previews.Prepare(dir.string()), "");
+    EXPECT_EQ(previews.NextPath(), (dir / GetParam().first).string());
+    EXPECT_TRUE(previews.Announcement().starts_with(
+        "previews of this run: " + (dir / GetParam().first).string() + " on"))
+        << previews.Announcement();
+    QImage receipt(8, 8, QImage::Format_Grayscale8);
+    receipt.fill(255);
+    ASSERT_EQ(previews.Write(receipt), "");
+    EXPECT_GT(fs::file_size(dir / GetParam().first), 7u);
+    for (const std::string& name : GetParam().present) {
+        std::ifstream in(dir / name);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier") << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, PreviewNumberingTest,
+    testing::Values(
+        NumberingCase{"Empty", {}, "job-001.png"},
+        NumberingCase{"AnEarlierRun", {"job-001.png", "job-002.png", "job-003.png"}, "job-004.png"},
+        NumberingCase{"WithGaps", {"job-002.png", "job-007.png"}, "job-008.png"},
+        NumberingCase{"PastAThousand", {"job-999.png", "job-1000.png"}, "job-1001.png"},
+        NumberingCase{
+            "OtherFilesCountNot",
+            {"job-9.png", "job-012.png.part", "job-x12.png", "notes-050.png", "job-020.PNG"},
+            "job-001.png"}),
+    ByName());
+
+// A file that appears under the next name after the start (another printer writing into the
+// same folder) is kept, and this run goes on after it.
+TEST(PreviewWriterTest, AFileThatAppearsMeanwhileIsKept) {
+    Scratch scratch;
+    PreviewWriter previews;
+    ASSERT_EQ(previews.Prepare(scratch.dir.string()), "");
+    std::ofstream(scratch.dir / "job-001.png") << "another printer's";
+    QImage receipt(8, 8, QImage::Format_Grayscale8);
+    receipt.fill(255);
+    EXPECT_NE(previews.Write(receipt), "");
+    std::ifstream in(scratch.dir / "job-001.png");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another printer's");
+    EXPECT_EQ(previews.NextPath(), (scratch.dir / "job-002.png").string());
+    EXPECT_EQ(previews.Write(receipt), "");
+}
+
+// Two runs of the printer into one folder: the second says where its previews go and leaves the
+// first one's as they were.
+TEST(PreviewWriterTest, ARestartKeepsTheEarlierPreviews) {
+    Scratch scratch;
+    const std::string dir = scratch / "png";
+    std::string firstPreview;
+    {
+        VirtualPrinter printer({"--png", dir});
+        EXPECT_EQ(
+            CountLines(printer.Output(), "# previews of this run: " + dir + "/job-001.png on"), 1)
+            << printer.Output();
+        PortRig rig;
+        rig.Use("COM1", printer.Link());
+        rig.actions.PrintTestPage();
+        rig.actions.CutPaper();
+        EXPECT_NE(printer.Process().WaitForLine("# preview: " + dir + "/job-001.png", 20s), "");
+        printer.Stop();
+        std::ifstream in(dir + "/job-001.png", std::ios::binary);
+        firstPreview.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    VirtualPrinter printer({"--png", dir});
+    PortRig rig;
+    rig.Use("COM1", printer.Link());
+    rig.actions.CutPaper();
+    EXPECT_NE(printer.Process().WaitForLine("# preview: " + dir + "/job-002.png", 20s), "");
+    const std::string output = printer.Stop();
+    EXPECT_EQ(CountLines(output, "# previews of this run: " + dir +
+                                     "/job-002.png on (earlier "
+                                     "previews in " +
+                                     dir + ", up to job-001.png, are kept)"),
+              1)
+        << output;
+    std::ifstream in(dir + "/job-001.png", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), firstPreview)
+        << "the first run's preview was overwritten";
 }
 
 TEST(RawRecorderTest, AFailedWriteIsReportedOnceWithWhatWasRecorded) {

@@ -2,9 +2,13 @@
 // The window while an action waits on a printer: it answers, drops what the operator clicks or
 // types, shows its progress, and can be closed; typed port names are taken exactly as typed.
 #include "tests/support/fake_operator.h"
+#include "tests/support/loopback_printer.h"
 #include "tests/support/pty_printer.h"
+#include "tests/support/silent_addresses.h"
+#include "tests/support/syscall_override.h"
 #include "tests/support/test_names.h"
 #include "tests/window/window_fixture.h"
+#include "window/layout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -12,8 +16,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <chrono>
+#include <QRegularExpression>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
@@ -99,6 +110,160 @@ TEST_F(BusyWindowTest, ClosingDuringASendEndsItAndReleasesThePort) {
     EXPECT_TRUE(boxes.errors.empty()) << "a box was shown for a closed window";
     window.reset();
     EXPECT_TRUE(printer.SlaveIsFree()) << "the port is still held";
+}
+
+// Every control of the layout where it was: a Cancel button that appears must not move any.
+std::vector<QRect> Geometries(QWidget& window) {
+    std::vector<QRect> rects;
+    for (const ControlPlace& place : kLayout) {
+        rects.push_back(window.findChild<QWidget*>(place.name)->geometry());
+    }
+    return rects;
+}
+
+// A write that the printer never takes once `gWritesTaken` writes went through: it waits until
+// a signal (the cancellation's) interrupts it, 5 s at most.
+std::atomic<int> gWritesTaken{0};
+std::atomic<int> gWritesMade{0};
+
+ssize_t WriteThenStall(int fd, const void* data, size_t size) {
+    if (gWritesMade++ < gWritesTaken) {
+        return RealSysCalls().write(fd, data, size);
+    }
+    RealSysCalls().poll(nullptr, 0, 5000);
+    errno = EINTR;
+    return -1;
+}
+
+struct CancelCase {
+    std::string name;
+    bool withEscape; // else with the Cancel button
+    bool chart;      // a chart whose writes stall after ten, else a cut to a held printer
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CancelTest : public BusyWindowTest, public testing::WithParamInterface<CancelCase> {
+protected:
+    SysCallOverride restore;
+
+    // The chart to LPT1 on the terminal, which takes each write as it comes; the eleventh
+    // write stalls.
+    void StartStallingChart() {
+        devices.Set("LPT1", printer.SlavePath());
+        window->portBox->setEditText("LPT1");
+        window->defaultTBox->setChecked(true);
+        gWritesTaken = 10;
+        gWritesMade = 0;
+        sys().write = WriteThenStall;
+        QTest::mouseClick(window->codePageButton, Qt::LeftButton);
+        ASSERT_TRUE(window->Busy());
+    }
+};
+
+// Escape, or the Cancel button beside the progress, ends a send that waits at once, through
+// the same path as closing the window; the status line says so and how much had gone out.
+TEST_P(CancelTest, EndsTheSendAtOnceAndSaysHowMuchWentOut) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    const std::vector<QRect> before = Geometries(*window);
+    EXPECT_TRUE(window->cancelButton->isHidden());
+    if (GetParam().chart) {
+        StartStallingChart();
+    } else {
+        StartHeldCut();
+    }
+    SpinEventsFor(700ms); // the progress shows
+    ASSERT_TRUE(window->cancelButton->isVisible())
+        << "no Cancel button beside the progress: " << window->statusLine->toolTip().toStdString();
+    EXPECT_TRUE(window->statusLine->geometry().contains(window->cancelButton->geometry()));
+    EXPECT_EQ(Geometries(*window), before) << "a control moved or changed size";
+    const auto cancelled = Clock::now();
+    if (GetParam().withEscape) {
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+    } else {
+        QTest::mouseClick(window->cancelButton, Qt::LeftButton);
+    }
+    WaitForActionEnd();
+    EXPECT_LT(Clock::now() - cancelled, 500ms) << "the send went on to its deadline";
+    EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
+    EXPECT_TRUE(window->cancelButton->isHidden());
+    if (GetParam().chart) {
+        const std::vector<Bytes> pieces = ChartPieces();
+        const Bytes sent = Joined({pieces.begin(), pieces.begin() + 10});
+        EXPECT_EQ(ToHex(printer.ReadFor(200ms)), ToHex(sent));
+        EXPECT_EQ(StatusResult(), "Cancelled: " + std::to_string(sent.size()) +
+                                      " bytes in 10 writes had gone out to LPT1 (" +
+                                      printer.SlavePath() + ")");
+    } else {
+        EXPECT_EQ(StatusResult(),
+                  "Cancelled: no byte had gone out to COM1 (" + printer.SlavePath() + ")");
+        printer.Send("\x11");
+        EXPECT_EQ(ToHex(printer.ReadFor(200ms)), "") << "the cancelled bytes went out later";
+    }
+    EXPECT_EQ(Geometries(*window), before);
+    // The window takes input again.
+    QTest::mouseClick(window->setTBox, Qt::LeftButton);
+    EXPECT_TRUE(window->setTBox->isChecked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelTest,
+                         testing::Values(CancelCase{"EscapeDuringAHeldCut", true, false},
+                                         CancelCase{"ButtonDuringAHeldCut", false, false},
+                                         CancelCase{"ButtonDuringAStalledChart", false, true},
+                                         CancelCase{"EscapeDuringAStalledChart", true, true}),
+                         ByName());
+
+// A port text too long for the line is shortened in its middle: the time left stays readable
+// beside the Cancel button.
+TEST_F(BusyWindowTest, ALongPortTextLeavesTheCountdownReadable) {
+    const fs::path link =
+        fs::path(testing::TempDir()) / ("pt-" + std::string(150, 'p') + std::to_string(getpid()));
+    fs::create_symlink(printer.SlavePath(), link);
+    devices.Set("COM1", link.string());
+    window->show();
+    StartHeldCut();
+    SpinEventsFor(700ms);
+    const QString shown = window->statusLine->text();
+    fs::remove(link);
+    EXPECT_TRUE(shown.contains(QRegularExpression("giving up in \\d+\\.\\d s$")))
+        << shown.toStdString();
+    EXPECT_LE(window->statusLine->fontMetrics().horizontalAdvance(shown),
+              window->cancelButton->x() - window->statusLine->x())
+        << shown.toStdString();
+    WaitForActionEnd();
+}
+
+// A host name with three addresses that all stay silent: one countdown runs for the whole
+// connect, never starting again for the next address.
+TEST_F(WindowTest, OneCountdownForAllTheAddressesOfAName) {
+    FullBacklog silent;
+    gAddressPorts = {silent.Address().port, silent.Address().port, silent.Address().port};
+    SysCallOverride restore;
+    sys().getaddrinfo = SeveralAddresses;
+    window->portBox->setEditText("tcp://printer-test-host:9100");
+    QTest::mouseClick(window->cutButton, Qt::LeftButton);
+    std::vector<double> countdown;
+    const QRegularExpression left("giving up in (\\d+\\.\\d) s");
+    const auto end = Clock::now() + 6s;
+    while (window->Busy() && Clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        const QRegularExpressionMatch match = left.match(window->statusLine->text());
+        if (match.hasMatch()) {
+            countdown.push_back(match.captured(1).toDouble());
+        }
+    }
+    WaitForActionEnd();
+    ASSERT_GT(countdown.size(), 10u);
+    EXPECT_GE(countdown.front(), 2.0);
+    EXPECT_TRUE(std::is_sorted(countdown.rbegin(), countdown.rend()))
+        << "the countdown started again";
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_EQ(boxes.errors[0], "Cannot connect to printer-test-host:9100: none of its 3 addresses "
+                               "answered within 3 s (check the address, the cable and that the "
+                               "printer is on)");
 }
 
 struct TypedCase {

@@ -85,8 +85,7 @@ TEST_P(GivenUpTest, TheWindowGivesUpAndRefusesUntilTheDriverLetsGo) {
     EXPECT_LT(took, 6s) << "the send was not given up";
     EXPECT_FALSE(window->Busy());
     EXPECT_EQ(boxes.errors.empty() ? "" : boxes.errors[0], c.error);
-    EXPECT_TRUE(window->statusLine->toolTip().startsWith(QString::fromStdString(c.statusStart)))
-        << window->statusLine->toolTip().toStdString();
+    EXPECT_TRUE(StatusResult().starts_with(c.statusStart)) << StatusResult();
 
     // The stuck thread still holds the port: the next send is refused at once.
     const size_t errorsBefore = boxes.errors.size();
@@ -100,12 +99,39 @@ TEST_P(GivenUpTest, TheWindowGivesUpAndRefusesUntilTheDriverLetsGo) {
     std::this_thread::sleep_for(300ms);
     Click(window->cutButton);
     EXPECT_EQ(boxes.errors.size(), errorsBefore + 1) << boxes.errors.back();
-    EXPECT_TRUE(window->statusLine->toolTip().startsWith("Sent 4 bytes to COM1"))
-        << window->statusLine->toolTip().toStdString();
+    EXPECT_TRUE(StatusResult().starts_with("Sent 4 bytes to COM1")) << StatusResult();
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, GivenUpTest, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A cancelled send whose driver ignores the interruption is given up a second after the
+// cancellation, not a second after its deadline (10 s away for a parallel port).
+TEST_F(WindowTest, ACancelThatTheDriverIgnoresIsGivenUpASecondLater) {
+    PtyPrinter printer;
+    SysCallOverride restore;
+    gReleased = false;
+    devices.Set("LPT1", printer.SlavePath());
+    window->portBox->setEditText("LPT1");
+    kCases[0].stick(sys()); // the first write sleeps through every signal
+    QTest::mouseClick(window->cutButton, Qt::LeftButton);
+    QSignalSpy ended(window.get(), &MainWindow::ActionEnded);
+    EXPECT_FALSE(ended.wait(700)) << "the send ended by itself";
+    const auto cancelled = Clock::now();
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    EXPECT_TRUE(ended.wait(5000)) << "the send was not given up";
+    EXPECT_LT(Clock::now() - cancelled, kGiveUpAfter + 1s);
+    EXPECT_FALSE(window->Busy());
+    EXPECT_TRUE(boxes.errors.empty()) << boxes.errors.front();
+    EXPECT_EQ(StatusResult(),
+              "Cancelled: no byte had gone out to LPT1 (" + printer.SlavePath() + ")");
+    // Its thread still holds the device: the next send is refused until the driver lets go.
+    Click(window->cutButton);
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_NE(boxes.details.back().find("still inside"), std::string::npos) << boxes.details.back();
+    gReleased = true;
+    window.reset();
+}
 
 struct PhaseCase {
     const char* name;

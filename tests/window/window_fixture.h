@@ -7,6 +7,8 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -39,6 +41,15 @@ protected:
     std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(devices, boxes, 1.0);
 
     QWidget* Control(const char* name) { return window->findChild<QWidget*>(name); }
+    // The whole result line of the status line without the time it is stamped with
+    // ("12:04:31  "), which it must have.
+    std::string StatusResult() {
+        const QString line = window->statusLine->toolTip();
+        static const QRegularExpression stamp("^\\d\\d:\\d\\d:\\d\\d  ");
+        const QRegularExpressionMatch match = stamp.match(line);
+        EXPECT_TRUE(match.hasMatch()) << line.toStdString();
+        return line.mid(match.capturedLength()).toStdString();
+    }
     // Waits until the window has shown how the action under way ended.
     void WaitForActionEnd(int limitMs = 20000) {
         if (window->Busy()) {

@@ -377,22 +377,21 @@ TEST_F(WindowTest, TheStatusLineSaysWhatHappened) {
     window->portBox->setEditText("COM1");
     Click(window->cutButton);
     EXPECT_EQ(printer.Read(4).size(), 4u);
-    EXPECT_EQ(window->statusLine->text().toStdString(),
-              "Sent 4 bytes to COM1 (" + printer.SlavePath() + ", 19200 baud)");
+    EXPECT_EQ(StatusResult(), "Sent 4 bytes to COM1 (" + printer.SlavePath() + ", 19200 baud)");
+    EXPECT_EQ(window->statusLine->text(), window->statusLine->toolTip()) << "a short line was cut";
 
     devices.Set("LPT2", "/dev/printer-test-missing");
     window->portBox->setEditText("LPT2");
     Click(window->printButton);
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_EQ(boxes.errors[0], "File not found");
-    EXPECT_EQ(window->statusLine->toolTip().toStdString(),
-              "Failed on LPT2 (/dev/printer-test-missing): File not found");
+    EXPECT_EQ(StatusResult(), "Failed on LPT2 (/dev/printer-test-missing): File not found");
     EXPECT_NE(boxes.details.back().find("Set PRINTER_TEST_LPT2"), std::string::npos)
         << boxes.details.back();
 
     window->portBox->setEditText("lpt2");
     Click(window->cutButton);
-    EXPECT_EQ(window->statusLine->text().toStdString(), "Not sent: \u201clpt2\u201d names no port");
+    EXPECT_EQ(StatusResult(), "Not sent: \u201clpt2\u201d names no port");
     EXPECT_NE(boxes.details.back().find("case included"), std::string::npos);
 
     // A value that is no number stops the action before any port is touched.
@@ -400,8 +399,31 @@ TEST_F(WindowTest, TheStatusLineSaysWhatHappened) {
     window->setTBox->setChecked(true);
     window->tValueEdit->setText("G");
     Click(window->setTButton);
-    EXPECT_EQ(window->statusLine->toolTip().toStdString(),
-              "Failed: '$G' is not a valid integer value");
+    EXPECT_EQ(StatusResult(), "Failed: '$G' is not a valid integer value");
+}
+
+// A send repeated with the same result is seen to have happened: each line shows its time, and
+// one that repeats the line before shows how often it came in a row.
+TEST_F(WindowTest, ARepeatedSendIsVisiblyNew) {
+    PtyPrinter printer;
+    devices.Set("COM1", printer.SlavePath());
+    window->portBox->setEditText("COM1");
+    const std::string sent = "Sent 4 bytes to COM1 (" + printer.SlavePath() + ", 19200 baud)";
+    std::vector<QString> shown;
+    for (const char* count : {"", "2\u00d7 ", "3\u00d7 "}) {
+        Click(window->cutButton);
+        EXPECT_EQ(StatusResult(), count + sent);
+        shown.push_back(window->statusLine->text());
+    }
+    EXPECT_NE(shown[0], shown[1]);
+    EXPECT_NE(shown[1], shown[2]);
+    EXPECT_EQ(printer.Read(12).size(), 12u);
+    window->portBox->setEditText("COM5");
+    Click(window->cutButton);
+    EXPECT_EQ(StatusResult(), "Not sent: \u201cCOM5\u201d names no port");
+    window->portBox->setEditText("COM1");
+    Click(window->cutButton);
+    EXPECT_EQ(StatusResult(), sent) << "the count went on across another result";
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QBuffer>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -19,6 +21,32 @@ constexpr size_t kLineBuffer = 64 * 1024;
 
 std::string Reason(int error) {
     return std::strerror(error);
+}
+
+// The number of a preview's file name ("job-012.png": 12), 0 for any other name.
+int PreviewNumber(const std::string& name) {
+    constexpr std::string_view kStart = "job-";
+    constexpr std::string_view kEnd = ".png";
+    if (name.size() < kStart.size() + 3 + kEnd.size() || !name.starts_with(kStart) ||
+        !name.ends_with(kEnd)) {
+        return 0;
+    }
+    const std::string digits =
+        name.substr(kStart.size(), name.size() - kStart.size() - kEnd.size());
+    if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) {
+        return 0;
+    }
+    return std::stoi(digits);
+}
+
+// The highest preview number among the files in `dir`.
+int HighestPreviewNumber(const std::string& dir) {
+    int highest = 0;
+    std::error_code error;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir, error)) {
+        highest = std::max(highest, PreviewNumber(entry.path().filename().string()));
+    }
+    return highest;
 }
 
 } // namespace
@@ -108,13 +136,28 @@ std::string PreviewWriter::Prepare(const std::string& dir) {
     close(fd);
     unlink(probe.c_str());
     dir_ = dir;
+    earlier_ = HighestPreviewNumber(dir);
+    written_ = earlier_;
     return {};
 }
 
-std::string PreviewWriter::NextPath() const {
+std::string PreviewWriter::Announcement() const {
+    std::string text = "previews of this run: " + PathOf(earlier_ + 1) + " on";
+    if (earlier_ > 0) {
+        text += " (earlier previews in " + dir_ + ", up to " +
+                fs::path(PathOf(earlier_)).filename().string() + ", are kept)";
+    }
+    return text;
+}
+
+std::string PreviewWriter::PathOf(int number) const {
     char name[32];
-    std::snprintf(name, sizeof name, "job-%03d.png", written_ + 1);
+    std::snprintf(name, sizeof name, "job-%03d.png", number);
     return (fs::path(dir_) / name).string();
+}
+
+std::string PreviewWriter::NextPath() const {
+    return PathOf(written_ + 1);
 }
 
 std::string PreviewWriter::Write(const QImage& image) {
@@ -126,9 +169,11 @@ std::string PreviewWriter::Write(const QImage& image) {
     if (image.isNull() || !image.save(&buffer, "PNG")) {
         return "the image could not be encoded";
     }
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    // Only a file of its own: a preview that appeared under this name meanwhile stays.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) {
-        return Reason(errno);
+        return errno == EEXIST ? "another program wrote a file of that name meanwhile; it is kept"
+                               : Reason(errno);
     }
     int error = WriteAll(fd, png.constData(), static_cast<size_t>(png.size()));
     if (close(fd) != 0 && error == 0) {

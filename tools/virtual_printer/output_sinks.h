@@ -51,12 +51,17 @@ private:
 
 // Writes receipt previews as DIR/job-NNN.png. The folder is created if need be and checked at
 // start by creating (and removing) a file in it, so that a folder that cannot be written is
-// refused then, for root as for anyone. A preview is written whole or not at all: a failed
-// write leaves no file behind.
+// refused then, for root as for anyone. A run never overwrites a preview: its numbering goes on
+// after the highest job-NNN.png the folder holds at start, and a file that appears under the
+// next name meanwhile (another printer writing there) is left alone and that preview fails. A
+// preview is written whole or not at all: a failed write leaves no file behind.
 class PreviewWriter {
 public:
     // "" on success, else why previews cannot be written into `dir`.
     std::string Prepare(const std::string& dir);
+    // Where this run's previews go, for the start of the trace: "previews of this run:
+    // DIR/job-004.png on (earlier previews in DIR, up to job-003.png, are kept)".
+    std::string Announcement() const;
     // The next preview's path.
     std::string NextPath() const;
     // Writes `image` to NextPath() and moves on to the next number. Returns "" on success or
@@ -66,6 +71,9 @@ public:
     void Skip() { ++written_; }
 
 private:
+    std::string PathOf(int number) const;
+
     std::string dir_;
-    int written_ = 0;
+    int earlier_ = 0; // the highest number in the folder at start
+    int written_ = 0; // the number last written or skipped
 };

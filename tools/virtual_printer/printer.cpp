@@ -17,6 +17,7 @@ std::string Printer::Open() {
         if (std::string error = previews_.Prepare(options_.png); !error.empty()) {
             return error;
         }
+        Note(previews_.Announcement());
     }
     if (!options_.raw.empty()) {
         return raw_.Open(options_.raw);
