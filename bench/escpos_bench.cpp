@@ -1,9 +1,9 @@
 // The virtual printer's decoder and renderer on long streams, in bytes per second: the
 // program's own streams repeated, plain text, and a byte stream that is all commands.
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/receipt_renderer.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

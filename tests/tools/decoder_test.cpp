@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/cp437.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/cp437.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 

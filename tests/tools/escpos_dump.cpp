@@ -4,7 +4,7 @@
 // cross-check against an independent ESC/POS parser.
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/escpos/decoder.h"
 
 #include <filesystem>
 #include <fstream>

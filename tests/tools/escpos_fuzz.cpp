@@ -6,10 +6,10 @@
 //    characters;
 //  - every receipt is the paper's width and at most the preview's limit long, and the
 //    renderer's memory stays within the paper.
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/quiet_gui.h"
-#include "tools/virtual_printer/receipt_renderer.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/render/quiet_gui.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <algorithm>
 #include <cstdint>

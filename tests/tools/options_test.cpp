@@ -2,7 +2,7 @@
 // The command line: what each argument list comes to, from the real binary, and the values the
 // parser hands over.
 #include "tests/tools/printer_fixture.h"
-#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/front/listen_address.h"
 #include "tools/virtual_printer/options.h"
 
 #include <gtest/gtest.h>

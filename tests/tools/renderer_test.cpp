@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/receipt_renderer.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <QColor>
 #include <chrono>

@@ -3,8 +3,8 @@
 #include "commands/errors.h"
 #include "tests/support/port_fixture.h"
 #include "tests/tools/printer_fixture.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 

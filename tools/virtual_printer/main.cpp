@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: MIT
 // virtual-printer: plays a receipt printer at the far end of a pseudo-terminal or as a network
 // printer, so that printer-test can be tried without hardware and what it sent can be seen.
+#include "tools/virtual_printer/front/pty_front_end.h"
+#include "tools/virtual_printer/front/tcp_front_end.h"
 #include "tools/virtual_printer/options.h"
 #include "tools/virtual_printer/output_sinks.h"
 #include "tools/virtual_printer/printer.h"
-#include "tools/virtual_printer/pty_front_end.h"
-#include "tools/virtual_printer/quiet_gui.h"
+#include "tools/virtual_printer/render/quiet_gui.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/tcp_front_end.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/options.h"
 
-#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/front/listen_address.h"
 
 #include <functional>
 #include <map>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/printer.h"
 
+#include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/trace_format.h"
 
 #include <unistd.h>
 

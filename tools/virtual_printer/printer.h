@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/options.h"
 #include "tools/virtual_printer/output_sinks.h"
-#include "tools/virtual_printer/receipt_renderer.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <chrono>
 #include <memory>

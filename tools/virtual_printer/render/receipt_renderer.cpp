@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/receipt_renderer.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <algorithm>
 

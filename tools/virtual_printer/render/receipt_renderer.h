@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/glyph_cache.h"
-#include "tools/virtual_printer/paper.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/render/glyph_cache.h"
+#include "tools/virtual_printer/render/paper.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/escpos/decoder.h"
 
 #include <algorithm>
 #include <array>

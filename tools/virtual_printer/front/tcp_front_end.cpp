@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/tcp_front_end.h"
+#include "tools/virtual_printer/front/tcp_front_end.h"
 
-#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/front/listen_address.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/trace_format.h"
 
 #include <cerrno>
 #include <chrono>

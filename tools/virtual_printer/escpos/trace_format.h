@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/escpos/decoder.h"
 
 #include <string>
 

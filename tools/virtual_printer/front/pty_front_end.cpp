@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/pty_front_end.h"
+#include "tools/virtual_printer/front/pty_front_end.h"
 
-#include "tools/virtual_printer/line_settings.h"
-#include "tools/virtual_printer/link_owner.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/front/line_settings.h"
+#include "tools/virtual_printer/front/link_owner.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/trace_format.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
-#include "tools/virtual_printer/cp437.h"
+#include "tools/virtual_printer/escpos/cp437.h"
 
 #include <cstdio>
 
