@@ -1,94 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/escpos/decoder.h"
 
+#include "tools/virtual_printer/escpos/command_table.h"
+
 #include <algorithm>
-#include <array>
-#include <span>
 
 namespace {
 
-constexpr int kAny = -1;
+constexpr size_t kLongestNulData = 256; // GS k function A's data and its NUL
 
-struct Pattern {
-    size_t length;
-    std::array<int, EscPosDecoder::kMaxCommand> bytes; // kAny matches any byte
-    Kind kind;
-};
-
-// Grouped by their first byte (see Candidates()).
-constexpr Pattern kPatterns[] = {
-    {2, {0x1B, '@'}, Kind::Initialise},
-    {3, {0x1B, 'U', kAny}, Kind::Unidirectional},
-    {3, {0x1B, '3', kAny}, Kind::LineSpacing},
-    {3, {0x1B, 'd', kAny}, Kind::FeedLines},
-    {5, {0x1B, 'p', kAny, kAny, kAny}, Kind::DrawerPulse},
-    {3, {0x1B, '!', kAny}, Kind::PrintMode},
-    {3, {0x1D, 'V', 0}, Kind::Cut},
-    {3, {0x1D, 'V', 1}, Kind::Cut},
-    {3, {0x1D, 'V', '0'}, Kind::Cut},
-    {3, {0x1D, 'V', '1'}, Kind::Cut},
-    {4, {0x1D, 'V', 'A', kAny}, Kind::Cut},
-    {4, {0x1D, 'V', 'B', kAny}, Kind::Cut},
-    {1, {0x0A}, Kind::LineFeed},
-    {1, {0x0D}, Kind::CarriageReturn},
-    {3, {0x02, 0x03, 0x80}, Kind::VendorPrintH},
-    {9, {0x02, 0x04, 0x80, kAny, 0x1F, 0x1B, 0x1F, 0xF9, kAny}, Kind::VendorSetT},
-    {5, {0x1F, 0x1B, 0x1F, 0xFF, kAny}, Kind::VendorSetSmallT},
-};
-
-// The patterns that start with `first`: a few at most, so that a command is matched in a
-// handful of comparisons.
-std::span<const Pattern> Candidates(unsigned char first) {
-    const std::span<const Pattern> all(kPatterns);
-    switch (first) {
-    case 0x1B:
-        return all.subspan(0, 6);
-    case 0x1D:
-        return all.subspan(6, 6);
-    case 0x0A:
-        return all.subspan(12, 1);
-    case 0x0D:
-        return all.subspan(13, 1);
-    case 0x02:
-        return all.subspan(14, 2);
-    case 0x1F:
-        return all.subspan(16, 1);
-    default:
-        return {};
-    }
-}
-
-struct Match {
-    size_t length = 0; // 0: more bytes are needed to tell
-    Kind kind = Kind::Unknown;
-};
-
-// The command at the start of `data` (which starts with a control byte and holds at most
-// kMaxCommand bytes, or all there is).
-Match MatchCommand(std::string_view data) {
-    const auto first = static_cast<unsigned char>(data[0]);
-    bool couldGrow = false;
-    for (const Pattern& pattern : Candidates(first)) {
-        size_t i = 1;
-        while (
-            i < pattern.length && i < data.size() &&
-            (pattern.bytes[i] == kAny || pattern.bytes[i] == static_cast<unsigned char>(data[i]))) {
-            ++i;
-        }
-        if (i == pattern.length) {
-            return {i, pattern.kind};
-        }
-        couldGrow = couldGrow || i == data.size();
-    }
-    if (couldGrow) {
-        return {};
-    }
-    // ESC and GS always carry a function byte; an unknown one is skipped with it.
-    const bool withFunction = (first == 0x1B || first == 0x1D) && data.size() >= 2;
-    return {withFunction ? 2u : 1u, Kind::Unknown};
+bool Printable(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x7E;
 }
 
 } // namespace
+
+EscPosDecoder::EscPosDecoder(size_t maxData) : maxData_(std::max(maxData, kKeptData)) {}
+
+size_t EscPosDecoder::MaxHeld() const {
+    return std::max(kMaxTextRun, kMaxHead + std::max(maxData_, kLongestNulData));
+}
 
 void EscPosDecoder::Feed(std::string_view data, std::vector<Event>& events) {
     Consume(data, received_, events);
@@ -104,22 +35,34 @@ std::vector<Event> EscPosDecoder::Feed(std::string_view data) {
 void EscPosDecoder::Consume(std::string_view data, size_t base, std::vector<Event>& events) {
     size_t pos = 0;
     while (pos < data.size()) {
-        const bool text =
-            pending_.empty() ? IsText(static_cast<unsigned char>(data[pos])) : pendingIsText_;
-        pos = text ? TakeText(data, pos, base, events) : TakeCommand(data, pos, base, events);
+        switch (state_) {
+        case State::Idle:
+            pendingOffset_ = base + pos;
+            state_ = IsText(static_cast<unsigned char>(data[pos])) ? State::Text : State::Head;
+            break;
+        case State::Text:
+            pos = TakeText(data, pos, events);
+            break;
+        case State::Head:
+            pos = TakeHead(data, pos, events);
+            break;
+        case State::Data:
+            pos = TakeData(data, pos, events);
+            break;
+        case State::NulData:
+            pos = TakeNulData(data, pos, events);
+            break;
+        case State::Skip:
+            pos = SkipData(data, pos, events);
+            break;
+        }
     }
 }
 
 // Takes the text bytes from `pos` on into the pending run; gives the run out once it ends
 // or reaches kMaxTextRun. Returns the position after the bytes taken.
-size_t EscPosDecoder::TakeText(std::string_view data, size_t pos, size_t base,
-                               std::vector<Event>& events) {
-    if (pending_.empty()) {
-        pendingOffset_ = base + pos;
-        pendingIsText_ = true;
-    }
-    const size_t room = kMaxTextRun - pending_.size();
-    const size_t limit = std::min(data.size(), pos + room);
+size_t EscPosDecoder::TakeText(std::string_view data, size_t pos, std::vector<Event>& events) {
+    const size_t limit = std::min(data.size(), pos + (kMaxTextRun - pending_.size()));
     size_t end = pos;
     while (end < limit && IsText(static_cast<unsigned char>(data[end]))) {
         ++end;
@@ -127,58 +70,131 @@ size_t EscPosDecoder::TakeText(std::string_view data, size_t pos, size_t base,
     pending_.append(data.substr(pos, end - pos));
     // The run ends at a non-text byte, or is full; otherwise more text may follow.
     if (end < data.size() || pending_.size() == kMaxTextRun) {
-        EmitPending(Kind::Text, events);
+        Emit(Kind::Text, Flaw::None, pending_.size(), events);
     }
     return end;
 }
 
-// Adds bytes from `pos` to the pending command until it is complete or the data runs out.
-// Returns the position after the bytes taken.
-size_t EscPosDecoder::TakeCommand(std::string_view data, size_t pos, size_t base,
-                                  std::vector<Event>& events) {
-    if (pending_.empty()) {
-        pendingOffset_ = base + pos;
-        pendingIsText_ = false;
+// A command's head comes in a byte at a time (it is at most kMaxHead long), until the table
+// tells its length.
+size_t EscPosDecoder::TakeHead(std::string_view data, size_t pos, std::vector<Event>& events) {
+    pending_ += data[pos];
+    const Resolution resolution = Resolve(pending_);
+    switch (resolution.step) {
+    case Resolution::Step::More:
+        break;
+    case Resolution::Step::Unknown:
+        EmitUnknown(resolution.length, events);
+        break;
+    case Resolution::Step::NulData:
+        row_ = resolution.row;
+        state_ = State::NulData;
+        break;
+    case Resolution::Step::Known: {
+        row_ = resolution.row;
+        total_ = resolution.length;
+        const size_t head = row_->rule == Rule::Counted ? row_->size : total_;
+        keep_ = total_ - head > maxData_ ? head + kKeptData : total_;
+        state_ = State::Data;
+        if (pending_.size() == total_) {
+            Emit(KindOf(*row_, pending_), Flaw::None, total_, events);
+        }
+        break;
     }
-    const size_t held = pending_.size();
-    const size_t take = std::min(data.size() - pos, kMaxCommand - held);
-    pending_.append(data.substr(pos, take));
-    const Match match = MatchCommand(pending_);
-    if (match.length == 0) {
-        return pos + take; // all of it is (the start of) one command
     }
-    if (match.length >= held) {
-        pending_.resize(match.length);
-        EmitPending(match.kind, events);
-        return pos + (match.length - held);
-    }
-    // Bytes held from earlier pieces turned out not to belong to the command: they are decoded
-    // afresh, as they would have been had they arrived together with what follows them.
-    const Bytes older = pending_.substr(match.length, held - match.length);
-    const size_t olderOffset = pendingOffset_ + match.length;
-    pending_.resize(match.length);
-    EmitPending(match.kind, events);
-    Consume(older, olderOffset, events);
-    return pos;
+    return pos + 1;
 }
 
-void EscPosDecoder::EmitPending(Kind kind, std::vector<Event>& events) {
-    events.push_back({pendingOffset_, std::move(pending_), kind});
+size_t EscPosDecoder::TakeData(std::string_view data, size_t pos, std::vector<Event>& events) {
+    const size_t take = std::min(keep_ - pending_.size(), data.size() - pos);
+    pending_.append(data.substr(pos, take));
+    if (pending_.size() == keep_) {
+        if (keep_ == total_) {
+            Emit(KindOf(*row_, pending_), Flaw::None, total_, events);
+        } else {
+            state_ = State::Skip;
+            skipLeft_ = total_ - keep_;
+        }
+    }
+    return pos + take;
+}
+
+// Data too long to hold is counted past; the command is given out when its last byte is in.
+size_t EscPosDecoder::SkipData(std::string_view data, size_t pos, std::vector<Event>& events) {
+    const size_t take = std::min(skipLeft_, data.size() - pos);
+    skipLeft_ -= take;
+    if (skipLeft_ == 0) {
+        const size_t skipped = total_ - keep_;
+        Emit(KindOf(*row_, pending_), Flaw::Skipped, pending_.size(), events);
+        events.back().skipped = skipped;
+    }
+    return pos + take;
+}
+
+size_t EscPosDecoder::TakeNulData(std::string_view data, size_t pos, std::vector<Event>& events) {
+    const size_t held = pending_.size() - row_->size;
+    for (size_t end = pos; end < data.size(); ++end) {
+        const auto byte = static_cast<unsigned char>(data[end]);
+        if (byte == 0) {
+            pending_.append(data.substr(pos, end + 1 - pos));
+            Emit(KindOf(*row_, pending_), Flaw::None, pending_.size() - 1, events);
+            return end + 1;
+        }
+        if (held + (end - pos) == row_->limit || (row_->printable && !Printable(byte))) {
+            // Not data of this command: it ends here, and this byte is decoded afresh.
+            pending_.append(data.substr(pos, end - pos));
+            Emit(KindOf(*row_, pending_), Flaw::Unended, pending_.size(), events);
+            return end;
+        }
+    }
+    pending_.append(data.substr(pos));
+    return data.size();
+}
+
+// The first `length` bytes held are a command not known here; the bytes after them are
+// decoded afresh, as they would have been had they arrived on their own.
+void EscPosDecoder::EmitUnknown(size_t length, std::vector<Event>& events) {
+    const Bytes rest = pending_.substr(length);
+    const size_t restOffset = pendingOffset_ + length;
+    pending_.resize(length);
+    Emit(Kind::Unknown, Flaw::None, 0, events);
+    if (!rest.empty()) {
+        Consume(rest, restOffset, events);
+    }
+}
+
+void EscPosDecoder::Emit(Kind kind, Flaw flaw, size_t dataEnd, std::vector<Event>& events) {
+    size_t dataAt = 0;
+    if (row_ != nullptr && kind != Kind::Unknown && kind != Kind::Truncated) {
+        const bool hasData = row_->rule == Rule::Counted || row_->rule == Rule::NulEnded;
+        dataAt = hasData ? row_->size : pending_.size();
+    }
+    events.push_back({pendingOffset_, std::move(pending_), kind, flaw,
+                      static_cast<uint32_t>(std::min(dataAt, dataEnd)),
+                      static_cast<uint32_t>(dataEnd), 0});
     pending_.clear();
+    state_ = State::Idle;
+    row_ = nullptr;
 }
 
 std::vector<Event> EscPosDecoder::Flush() {
     std::vector<Event> events;
-    if (!pending_.empty() && pendingIsText_) {
-        EmitPending(Kind::Text, events);
+    if (state_ == State::Text) {
+        Emit(Kind::Text, Flaw::None, pending_.size(), events);
     }
     return events;
 }
 
 std::vector<Event> EscPosDecoder::Finish() {
     std::vector<Event> events;
-    if (!pending_.empty()) {
-        EmitPending(pendingIsText_ ? Kind::Text : Kind::Truncated, events);
+    if (state_ == State::Text) {
+        Emit(Kind::Text, Flaw::None, pending_.size(), events);
+    } else if (state_ != State::Idle) {
+        const bool skipping = state_ == State::Skip;
+        const size_t skipped = skipping ? total_ - keep_ - skipLeft_ : 0;
+        row_ = nullptr;
+        Emit(Kind::Truncated, skipping ? Flaw::Skipped : Flaw::None, 0, events);
+        events.back().skipped = skipped;
     }
     received_ = 0;
     return events;
@@ -191,4 +207,19 @@ std::vector<Event> DecodeStream(std::string_view data) {
         events.push_back(std::move(event));
     }
     return events;
+}
+
+bool IsRealTime(Kind kind) {
+    switch (kind) {
+    case Kind::RealTimeStatus:
+    case Kind::RealTimeRequest:
+    case Kind::RealTimePulse:
+    case Kind::RealTimePowerOff:
+    case Kind::RealTimeBuzzer:
+    case Kind::RealTimeSend:
+    case Kind::RealTimeClear:
+        return true;
+    default:
+        return false;
+    }
 }

@@ -1,40 +1,16 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/escpos/trace_format.h"
 
+#include "tools/virtual_printer/escpos/command_table.h"
 #include "tools/virtual_printer/escpos/cp437.h"
+#include "tools/virtual_printer/escpos/describe.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
 
-unsigned Byte(const Bytes& bytes, size_t index) {
-    return static_cast<unsigned char>(bytes.at(index));
-}
-
-std::string Number(const Bytes& bytes, size_t index) {
-    return std::to_string(Byte(bytes, index));
-}
-
-std::string PrintModeMeaning(unsigned n) {
-    std::string meaning = (n & 0x01) ? "font B" : "font A";
-    const std::pair<unsigned, const char*> flags[] = {
-        {0x08, "bold"}, {0x10, "double height"}, {0x20, "double width"}, {0x80, "underline"}};
-    for (auto [bit, name] : flags) {
-        if (n & bit) {
-            meaning += std::string(", ") + name;
-        }
-    }
-    return meaning;
-}
-
-std::string CutMeaning(const Bytes& bytes) {
-    const unsigned m = Byte(bytes, 2);
-    if (m == 'A' || m == 'B') {
-        return "feed to the cutter plus " + Number(bytes, 3) + " dots, " +
-               (m == 'A' ? "full cut" : "partial cut");
-    }
-    return (m == 0 || m == '0') ? "full cut" : "partial cut";
-}
+constexpr size_t kLongestLine = 140; // characters
 
 std::string QuotedText(const Bytes& bytes) {
     std::string text = "\"";
@@ -45,70 +21,103 @@ std::string QuotedText(const Bytes& bytes) {
     return text + " (" + std::to_string(bytes.size()) + " chars)";
 }
 
-Described DescribeSetting(const Event& e) {
-    const Bytes& b = e.bytes;
-    switch (e.kind) {
-    case Kind::Initialise:
-        return {"ESC @", "initialise printer"};
-    case Kind::Unidirectional:
-        return {"ESC U " + Number(b, 2),
-                (Byte(b, 2) & 1) ? "unidirectional printing on" : "unidirectional printing off"};
-    case Kind::LineSpacing:
-        return {"ESC 3 " + Number(b, 2), "line spacing " + Number(b, 2) + " dots"};
-    case Kind::PrintMode:
-        return {"ESC ! " + Number(b, 2), "print mode: " + PrintModeMeaning(Byte(b, 2))};
-    default:
-        return {"?", "?"};
-    }
+size_t Words(const char* name) {
+    return static_cast<size_t>(std::count(name, name + std::char_traits<char>::length(name), ' ')) +
+           1;
 }
 
-Described DescribeVendor(const Event& e) {
-    const Bytes& b = e.bytes;
-    switch (e.kind) {
-    case Kind::VendorPrintH:
-        return {"vendor", "vendor-specific: Print H"};
-    case Kind::VendorSetT:
-        return {"vendor", "vendor-specific: Set T = " + HexBytes(b.substr(3, 1), 1) +
-                              ", additional byte " + HexBytes(b.substr(8, 1), 1)};
-    case Kind::VendorSetSmallT:
-        return {"vendor", "vendor-specific: Set t = " + HexBytes(b.substr(4, 1), 1)};
-    default:
-        return {"?", "?"};
+// The command's name and the parameters of its head that are not counts, in decimal.
+std::string UsualMnemonic(const Event& event) {
+    const Row* row = RowOf(event.bytes);
+    if (row == nullptr) {
+        return "?";
     }
+    if (row->block) {
+        return BlockName(event.bytes);
+    }
+    std::string mnemonic = row->name;
+    const size_t end = row->rule == Rule::Counted    ? row->at
+                       : row->rule == Rule::NulEnded ? row->size
+                                                     : event.bytes.size();
+    for (size_t i = Words(row->name); i < end && i < event.bytes.size(); ++i) {
+        mnemonic += " " + Decimal(event.Param(i));
+    }
+    return mnemonic;
+}
+
+// A flaw's words after the meaning.
+std::string FlawNote(const Event& event) {
+    switch (event.flaw) {
+    case Flaw::Skipped:
+        return " (" + std::to_string(event.Length()) + " bytes, too long: skipped)";
+    case Flaw::Unended:
+        return " (not ended by NUL: ignored)";
+    case Flaw::None:
+        break;
+    }
+    return {};
+}
+
+// `line` cut to kLongestLine characters (UTF-8 code points), with "…" where it is cut.
+std::string Clamp(std::string line) {
+    size_t characters = 0;
+    for (size_t i = 0; i < line.size(); ++i) {
+        if ((line[i] & 0xC0) != 0x80 && ++characters == kLongestLine) {
+            line.resize(i);
+            return line + "\u2026";
+        }
+    }
+    return line;
 }
 
 } // namespace
 
-Described DescribeEvent(const Event& e) {
-    const Bytes& b = e.bytes;
-    switch (e.kind) {
+std::string Decimal(unsigned value) {
+    return std::to_string(value);
+}
+
+std::string OnOff(const Event& event, size_t index) {
+    return (event.Param(index) & 1) ? "on" : "off";
+}
+
+std::string Quoted(std::string_view bytes) {
+    static const char* digits = "0123456789ABCDEF";
+    std::string text = "\"";
+    size_t i = 0;
+    for (; i < bytes.size() && text.size() <= kShownData; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            text += static_cast<char>(c);
+        } else {
+            text += std::string("\\x") + digits[c >> 4] + digits[c & 15];
+        }
+    }
+    return text + (i < bytes.size() ? "\"\u2026" : "\"");
+}
+
+Described DescribeEvent(const Event& event) {
+    switch (event.kind) {
     case Kind::Text:
-        return {"text", QuotedText(b)};
-    case Kind::FeedLines:
-        return {"ESC d " + Number(b, 2), "print and feed " + Number(b, 2) + " lines"};
-    case Kind::DrawerPulse:
-        return {"ESC p " + Number(b, 2) + " " + Number(b, 3) + " " + Number(b, 4),
-                std::string("drawer pulse on pin ") + ((Byte(b, 2) & 1) ? "5" : "2") + ", on " +
-                    std::to_string(Byte(b, 3) * 2) + " ms, off " + std::to_string(Byte(b, 4) * 2) +
-                    " ms"};
-    case Kind::Cut:
-        return {"GS V " + Number(b, 2) + (b.size() > 3 ? " " + Number(b, 3) : std::string()),
-                CutMeaning(b)};
-    case Kind::LineFeed:
-        return {"LF", "print and line feed"};
-    case Kind::CarriageReturn:
-        return {"CR", "carriage return"};
-    case Kind::VendorPrintH:
-    case Kind::VendorSetT:
-    case Kind::VendorSetSmallT:
-        return DescribeVendor(e);
+        return {"text", QuotedText(event.bytes)};
     case Kind::Unknown:
         return {"?", "unknown command"};
     case Kind::Truncated:
         return {"truncated", "command cut short by the end of the stream"};
     default:
-        return DescribeSetting(e);
+        break;
     }
+    Described described = DescribeText(event);
+    if (described.meaning.empty()) {
+        described = DescribePrinter(event);
+    }
+    if (described.meaning.empty()) {
+        described = DescribeGraphics(event);
+    }
+    if (described.mnemonic.empty()) {
+        described.mnemonic = UsualMnemonic(event);
+    }
+    described.meaning += FlawNote(event);
+    return described;
 }
 
 std::string HexBytes(const Bytes& bytes, size_t limit) {
@@ -132,7 +141,7 @@ std::string TraceHeader() {
     return "columns: offset in the stream (hex), bytes (hex), command, meaning";
 }
 
-std::string TraceLine(const Event& event) {
+std::string TraceLine(const Event& event, const std::string& answer) {
     const Described d = DescribeEvent(event);
     char offset[24];
     std::snprintf(offset, sizeof offset, "%08zX", event.offset);
@@ -140,5 +149,5 @@ std::string TraceLine(const Event& event) {
     hex.resize(std::max<size_t>(hex.size(), 40), ' ');
     std::string mnemonic = d.mnemonic;
     mnemonic.resize(std::max<size_t>(mnemonic.size(), 14), ' ');
-    return std::string(offset) + "  " + hex + "  " + mnemonic + "  " + d.meaning;
+    return Clamp(std::string(offset) + "  " + hex + "  " + mnemonic + "  " + d.meaning + answer);
 }

@@ -5,7 +5,8 @@
 
 #include <string>
 
-// The name of an event and what it does, e.g. {"ESC d 6", "print and feed 6 lines"}.
+// The name of an event and what it does, e.g. {"ESC d 6", "print and feed 6 lines"},
+// {"ESC t 19", "code page PC858"}, {"GS ! 0x11", "double width and height"}.
 struct Described {
     std::string mnemonic;
     std::string meaning;
@@ -19,8 +20,9 @@ std::string HexBytes(const Bytes& bytes, size_t limit);
 std::string TraceHeader();
 
 // One trace line: offset in the stream (hex), the bytes in hex (the first 12), the mnemonic
-// and its meaning. A text run longer than kShownText characters is shortened, with its length.
-// No line is longer than about 140 characters, whatever the event.
-std::string TraceLine(const Event& event);
+// and its meaning, then `answer` (what the printer answered, e.g. " → 12: paper present") if
+// any. A text run longer than kShownText characters is shortened, with its length. No line is
+// longer than about 140 characters, whatever the event.
+std::string TraceLine(const Event& event, const std::string& answer = {});
 
 inline constexpr size_t kShownText = 48; // one line of font A

@@ -60,7 +60,7 @@ private:
     void Advance(long long dots);
     void DrawMark(const std::string& label);
     void DrawLabel(const std::string& label, int top, int height);
-    Receipt Cut(const Event& event);
+    Receipt Cut(bool partial, int feedDots);
     Receipt Finish(long long length);
     void DrawLimitMark(long long length);
 

@@ -1,0 +1,183 @@
+// SPDX-License-Identifier: MIT
+// Meanings of the printer's own commands: cuts, drawer, settings, status and identity
+// queries, printer-test's vendor sequences.
+#include "tools/virtual_printer/escpos/describe.h"
+
+namespace {
+
+std::string Hex1(unsigned n) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[n >> 4 & 15] + digits[n & 15];
+}
+
+std::string CutMeaning(const Event& e) {
+    const unsigned m = e.Param(2);
+    const std::string form = IsPartialCut(m) ? "partial cut" : "full cut";
+    const std::string plus = Decimal(e.Param(3));
+    switch (m) {
+    case 'A':
+    case 'B':
+        return "feed to the cutter plus " + plus + " dots, " + form;
+    case 'a':
+    case 'b':
+        return form + " once the paper reaches the cutter plus " + plus + " dots";
+    case 'g':
+    case 'h':
+        return "feed to the cutter plus " + plus + " dots, " + form + ", back to the print start";
+    default:
+        return form;
+    }
+}
+
+std::string Milliseconds(unsigned units, unsigned each) {
+    return Decimal(units * each) + " ms";
+}
+
+Described Motion(const Event& e) {
+    const unsigned n = e.Param(2);
+    switch (e.kind) {
+    case Kind::Initialise:
+        return {"", "initialise printer"};
+    case Kind::Cut:
+        return {"", CutMeaning(e)};
+    case Kind::LegacyCut:
+        return {"", "partial cut"};
+    case Kind::DrawerPulse:
+        return {"", std::string("drawer pulse on pin ") + ((n & 1) ? "5" : "2") + ", on " +
+                        Milliseconds(e.Param(3), 2) + ", off " + Milliseconds(e.Param(4), 2)};
+    case Kind::SelectPeripheral:
+        return {"", (n & 1) ? "printer selected" : "printer deselected"};
+    case Kind::PaperSettings:
+        return {"", "paper type or layout setting " + Hex1(e.Param(3))};
+    case Kind::PaperOutSensors:
+        return {"", "paper sensors for the paper-end signal " + Hex1(e.Param(3))};
+    case Kind::PaperStopSensors:
+        return {"", "paper sensors that stop printing " + Hex1(e.Param(3))};
+    case Kind::PanelButtons:
+        return {"", std::string("panel buttons ") + ((e.Param(3) & 1) ? "on" : "off")};
+    case Kind::HeadControl:
+        return {"", "print head control " + Hex1(n)};
+    case Kind::OnlineRecoveryWait:
+        return {"", "online recovery wait " + Milliseconds(e.Param(3), 500) + ", then " +
+                        Milliseconds(e.Param(4), 500)};
+    case Kind::Macro:
+        return {"", "start or end a macro definition"};
+    case Kind::RunMacro:
+        return {"", "run the macro " + Decimal(n) + " times"};
+    case Kind::PrintCounter:
+        return {"", "print the counter"};
+    case Kind::MaintenanceCounter:
+        return {"", "maintenance counter " + Decimal(e.Word(4))};
+    default:
+        return {};
+    }
+}
+
+std::string IdentityMeaning(unsigned n) {
+    switch (n) {
+    case 1:
+    case 49:
+        return "transmit the model ID";
+    case 2:
+    case 50:
+        return "transmit the type ID";
+    case 3:
+    case 51:
+        return "transmit the version ID";
+    case 65:
+        return "transmit the firmware version";
+    case 66:
+        return "transmit the maker's name";
+    case 67:
+        return "transmit the model's name";
+    case 68:
+        return "transmit the serial number";
+    case 69:
+        return "transmit the fonts";
+    default:
+        return "transmit printer information " + Decimal(n);
+    }
+}
+
+std::string RealTimeStatusMeaning(unsigned n) {
+    switch (n) {
+    case 1:
+        return "transmit the printer status";
+    case 2:
+        return "transmit the offline cause";
+    case 3:
+        return "transmit the error cause";
+    case 4:
+        return "transmit the roll paper status";
+    default:
+        return "transmit status " + Decimal(n);
+    }
+}
+
+Described Status(const Event& e) {
+    const unsigned n = e.Param(2);
+    switch (e.kind) {
+    case Kind::RealTimeStatus:
+        return {"", RealTimeStatusMeaning(n)};
+    case Kind::RealTimeRequest:
+        return {"", n == 1   ? "recover from an error, go on from the line where it happened"
+                    : n == 2 ? "recover from an error after clearing the buffers"
+                             : "real-time request " + Decimal(n)};
+    case Kind::RealTimePulse:
+        return {"", std::string("drawer pulse now on pin ") + ((e.Param(3) & 1) ? "5" : "2") +
+                        ", " + Milliseconds(e.Param(4), 100)};
+    case Kind::RealTimePowerOff:
+        return {"", "power off"};
+    case Kind::RealTimeBuzzer:
+        return {"", "sound the buzzer"};
+    case Kind::RealTimeSend:
+        return {"", "transmit status " + Decimal(e.Param(3))};
+    case Kind::RealTimeClear:
+        return {"", "clear the receive and print buffers"};
+    case Kind::TransmitStatus:
+        return {"", n == 1 || n == 49   ? "transmit the paper sensor status"
+                    : n == 2 || n == 50 ? "transmit the drawer kick-out connector status"
+                                        : "transmit status " + Decimal(n)};
+    case Kind::PrinterId:
+        return {"", IdentityMeaning(n)};
+    case Kind::AutoStatusBack:
+        return {"", n == 0 ? "automatic status back off"
+                           : "automatic status back on (" + Hex1(n) + ")"};
+    case Kind::InkStatusBack:
+        return {"", "automatic ink status back " + Hex1(n)};
+    case Kind::PeripheralStatus:
+        return {"", "transmit the peripheral device status"};
+    case Kind::PaperSensorStatus:
+        return {"", "transmit the paper sensor status"};
+    default:
+        return {};
+    }
+}
+
+Described Vendor(const Event& e) {
+    const Bytes& b = e.bytes;
+    switch (e.kind) {
+    case Kind::VendorPrintH:
+        return {"vendor", "vendor-specific: Print H"};
+    case Kind::VendorSetT:
+        return {"vendor", "vendor-specific: Set T = " + HexBytes(b.substr(3, 1), 1) +
+                              ", additional byte " + HexBytes(b.substr(8, 1), 1)};
+    case Kind::VendorSetSmallT:
+        return {"vendor", "vendor-specific: Set t = " + HexBytes(b.substr(4, 1), 1)};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+Described DescribePrinter(const Event& event) {
+    Described described = Motion(event);
+    if (described.meaning.empty()) {
+        described = Status(event);
+    }
+    if (described.meaning.empty()) {
+        described = Vendor(event);
+    }
+    return described;
+}
