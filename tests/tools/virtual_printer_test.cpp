@@ -111,12 +111,13 @@ TEST(VirtualPrinterTest, HangsUpAfterNBytes) {
     EXPECT_THROW(rig.actions.CutPaper(), SerialPortError) << "the printer is gone";
 }
 
-// --talk-back: the port carries a status byte back while the program sends.
+// --talk-back is still taken (older scripts give it): the port carries the status back, now as
+// the answer to the query that asks for it.
 TEST(VirtualPrinterTest, TalksBackWhileReceiving) {
     VirtualPrinter printer({"--talk-back"});
     const int port = open(printer.Link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(port, 0);
-    ASSERT_TRUE(WriteAllTo(port, "Hello\n"));
+    ASSERT_TRUE(WriteAllTo(port, "Hello\n\x10\x04\x01"));
     char status = 0;
     ssize_t n = -1;
     for (int i = 0; i < 250 && n <= 0; ++i) {

@@ -77,40 +77,40 @@ std::string IdentityMeaning(unsigned n) {
     switch (n) {
     case 1:
     case 49:
-        return "transmit the model ID";
+        return "model ID";
     case 2:
     case 50:
-        return "transmit the type ID";
+        return "type ID";
     case 3:
     case 51:
-        return "transmit the version ID";
+        return "version ID";
     case 65:
-        return "transmit the firmware version";
+        return "firmware version";
     case 66:
-        return "transmit the maker's name";
+        return "maker's name";
     case 67:
-        return "transmit the model's name";
+        return "model's name";
     case 68:
-        return "transmit the serial number";
+        return "serial number";
     case 69:
-        return "transmit the fonts";
+        return "fonts";
     default:
-        return "transmit printer information " + Decimal(n);
+        return "printer information " + Decimal(n);
     }
 }
 
 std::string RealTimeStatusMeaning(unsigned n) {
     switch (n) {
     case 1:
-        return "transmit the printer status";
+        return "printer status";
     case 2:
-        return "transmit the offline cause";
+        return "offline cause";
     case 3:
-        return "transmit the error cause";
+        return "error cause";
     case 4:
-        return "transmit the roll paper status";
+        return "roll paper status";
     default:
-        return "transmit status " + Decimal(n);
+        return "status " + Decimal(n);
     }
 }
 
@@ -131,13 +131,13 @@ Described Status(const Event& e) {
     case Kind::RealTimeBuzzer:
         return {"", "sound the buzzer"};
     case Kind::RealTimeSend:
-        return {"", "transmit status " + Decimal(e.Param(3))};
+        return {"", "status " + Decimal(e.Param(3))};
     case Kind::RealTimeClear:
         return {"", "clear the receive and print buffers"};
     case Kind::TransmitStatus:
-        return {"", n == 1 || n == 49   ? "transmit the paper sensor status"
-                    : n == 2 || n == 50 ? "transmit the drawer kick-out connector status"
-                                        : "transmit status " + Decimal(n)};
+        return {"", n == 1 || n == 49   ? "paper sensor status"
+                    : n == 2 || n == 50 ? "drawer connector status"
+                                        : "status " + Decimal(n)};
     case Kind::PrinterId:
         return {"", IdentityMeaning(n)};
     case Kind::AutoStatusBack:
@@ -146,9 +146,9 @@ Described Status(const Event& e) {
     case Kind::InkStatusBack:
         return {"", "automatic ink status back " + Hex1(n)};
     case Kind::PeripheralStatus:
-        return {"", "transmit the peripheral device status"};
+        return {"", "peripheral device status"};
     case Kind::PaperSensorStatus:
-        return {"", "transmit the paper sensor status"};
+        return {"", "paper sensor status"};
     default:
         return {};
     }
