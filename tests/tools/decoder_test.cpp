@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"10 05 02", "DLE ENQ 2       recover from an error after clearing the buffers"},
         CommandCase{"1D 72 31", "GS r 49         paper sensor status"},
         CommandCase{"1D 49 42", "GS I 66         maker's name"},
-        CommandCase{"1D 61 FF", "GS a 255        automatic status back on (0xFF)"},
+        CommandCase{"1D 61 FF", "GS a 255        automatic status back 0xFF"},
         CommandCase{"1D 56 61 05",
                     "GS V 97 5       full cut once the paper reaches the cutter plus 5 dots"},
         CommandCase{"1B 69", "ESC i           partial cut"},

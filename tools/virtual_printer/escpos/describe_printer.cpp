@@ -141,8 +141,7 @@ Described Status(const Event& e) {
     case Kind::PrinterId:
         return {"", IdentityMeaning(n)};
     case Kind::AutoStatusBack:
-        return {"", n == 0 ? "automatic status back off"
-                           : "automatic status back on (" + Hex1(n) + ")"};
+        return {"", n == 0 ? "automatic status back off" : "automatic status back " + Hex1(n)};
     case Kind::InkStatusBack:
         return {"", "automatic ink status back " + Hex1(n)};
     case Kind::PeripheralStatus:

@@ -73,3 +73,5 @@ struct Modes {
 
 // The state in words: "online, paper present, cover closed, drawer closed, cutter ok".
 std::string DescribePhysical(const Physical& physical);
+// Only what is not as it should be: "online", "offline, paper out, drawer open".
+std::string DescribeAbnormal(const Physical& physical);

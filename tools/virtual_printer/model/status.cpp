@@ -142,7 +142,20 @@ Answer AsbBlock(const Physical& p) {
     third |= (NearEnd(p) ? 0x03 : 0) | (PaperEnd(p) ? 0x0C : 0);
     Bytes block{static_cast<char>(first), static_cast<char>(second), static_cast<char>(third),
                 '\0'};
-    return {block, DescribePhysical(p)};
+    return {block, DescribeAbnormal(p)};
+}
+
+std::string DescribeAbnormal(const Physical& p) {
+    std::string words = p.Offline() ? "offline" : "online";
+    for (auto [abnormal, what] :
+         {std::pair{p.paper == PaperLevel::Low, "paper near its end"},
+          std::pair{p.paper == PaperLevel::Out, "paper out"}, std::pair{p.coverOpen, "cover open"},
+          std::pair{p.drawerOpen, "drawer open"}, std::pair{p.cutterError, "autocutter error"}}) {
+        if (abnormal) {
+            words += std::string(", ") + what;
+        }
+    }
+    return words;
 }
 
 std::string DescribePhysical(const Physical& p) {
