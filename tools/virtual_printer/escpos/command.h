@@ -192,6 +192,12 @@ struct Event {
     unsigned Param(size_t i) const {
         return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
     }
+    // Byte i as a choice that many commands take as a number or its ASCII digit alike (0 and
+    // '0', 1 and '1', ...).
+    unsigned Digit(size_t i) const {
+        const unsigned n = Param(i);
+        return n >= '0' && n <= '9' ? n - '0' : n;
+    }
     // Bytes i and i+1 as a number, low byte first.
     unsigned Word(size_t i) const { return Param(i) | Param(i + 1) << 8; }
     std::string_view Data() const {

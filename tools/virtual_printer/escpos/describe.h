@@ -6,6 +6,7 @@
 
 #include "tools/virtual_printer/escpos/trace_format.h"
 
+#include <initializer_list>
 #include <string>
 
 Described DescribeText(const Event& event);     // text style, layout, characters
@@ -13,6 +14,9 @@ Described DescribePrinter(const Event& event);  // the printer, status and ident
 Described DescribeGraphics(const Event& event); // images, barcodes, 2D codes, page mode, blocks
 
 // Helpers shared by the files above.
+using Describer = Described (*)(const Event&);
+// The first of `describers` that has a meaning for `event`, or {"", ""}.
+Described FirstOf(std::initializer_list<Describer> describers, const Event& event);
 std::string Decimal(unsigned value);
 std::string OnOff(const Event& event, size_t index); // "on" or "off" from bit 0 of a byte
 // Bytes shown as text in quotes, non-printable ones as \xNN, about kShownData characters

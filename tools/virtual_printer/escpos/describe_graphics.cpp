@@ -8,11 +8,6 @@ namespace {
 
 const char* kTimes = "\u00d7";
 
-unsigned Choice(const Event& e, size_t index) {
-    const unsigned n = e.Param(index);
-    return n >= '0' && n <= '9' ? n - '0' : n;
-}
-
 std::string Dots(unsigned width, unsigned height) {
     return Decimal(width) + kTimes + Decimal(height) + " dots";
 }
@@ -47,13 +42,13 @@ Described Images(const Event& e) {
         return {"", ColumnImageMeaning(e)};
     case Kind::RasterImage:
         return {"GS v 0",
-                "raster image " + Dots(e.Word(4) * 8, e.Word(6)) + ", " + ScaleName(Choice(e, 3))};
+                "raster image " + Dots(e.Word(4) * 8, e.Word(6)) + ", " + ScaleName(e.Digit(3))};
     case Kind::DefineDownloadImage:
         return {"", "define the downloaded image, " + Dots(e.Param(2) * 8, e.Param(3) * 8)};
     case Kind::PrintDownloadImage:
-        return {"", std::string("print the downloaded image, ") + ScaleName(Choice(e, 2))};
+        return {"", std::string("print the downloaded image, ") + ScaleName(e.Digit(2))};
     case Kind::PrintNvImage:
-        return {"", "print NV image " + Decimal(e.Param(2)) + ", " + ScaleName(Choice(e, 3))};
+        return {"", "print NV image " + Decimal(e.Param(2)) + ", " + ScaleName(e.Digit(3))};
     default:
         return {};
     }
@@ -128,11 +123,10 @@ Described Barcodes(const Event& e) {
         return {"", "barcode module width " + Decimal(e.Param(2)) + " dots"};
     case Kind::BarcodeTextPosition: {
         static const std::array<const char*, 4> where{"none", "above", "below", "above and below"};
-        return {"", std::string("barcode readable text: ") + where[Choice(e, 2) & 3]};
+        return {"", std::string("barcode readable text: ") + where[e.Digit(2) & 3]};
     }
     case Kind::BarcodeTextFont:
-        return {"",
-                std::string("barcode readable text in font ") + ((Choice(e, 2) & 1) ? "B" : "A")};
+        return {"", std::string("barcode readable text in font ") + ((e.Digit(2) & 1) ? "B" : "A")};
     default:
         return {};
     }
@@ -171,7 +165,7 @@ Described Symbols(const Event& e) {
     case Kind::SymbolOther:
         return {"", "2D code " + Decimal(e.Param(d)) + ", function " + Decimal(e.Param(d + 1))};
     case Kind::Code2dType: {
-        const unsigned n = Choice(e, 2);
+        const unsigned n = e.Digit(2);
         return {"", n == 0   ? "2D code type PDF417"
                     : n == 1 ? "2D code type DataMatrix"
                              : "2D code type QR code"};
@@ -201,7 +195,7 @@ Described Page(const Event& e) {
     case Kind::PageDirection: {
         static const std::array<const char*, 4> ways{"left to right", "bottom to top",
                                                      "right to left", "top to bottom"};
-        return {"", std::string("print direction ") + ways[Choice(e, 2) & 3]};
+        return {"", std::string("print direction ") + ways[e.Digit(2) & 3]};
     }
     case Kind::PageVertical:
         return {"GS $ " + Decimal(e.Word(2)), "vertical position " + Decimal(e.Word(2)) + " dots"};
@@ -258,7 +252,7 @@ std::string BlockWhat(Kind kind) {
 
 Described Blocks(const Event& e) {
     if (e.kind == Kind::SelfTest) {
-        const unsigned m = Choice(e, e.dataAt + 1);
+        const unsigned m = e.Digit(e.dataAt + 1);
         return {"", m == 1   ? "self-test: hexadecimal dump"
                     : m == 3 ? "self-test: rolling pattern"
                              : "self-test print"};
@@ -276,11 +270,5 @@ Described Blocks(const Event& e) {
 } // namespace
 
 Described DescribeGraphics(const Event& event) {
-    for (Described (*family)(const Event&) : {Images, Graphics, Barcodes, Symbols, Page, Blocks}) {
-        Described described = family(event);
-        if (!described.meaning.empty()) {
-            return described;
-        }
-    }
-    return {};
+    return FirstOf({Images, Graphics, Barcodes, Symbols, Page, Blocks}, event);
 }

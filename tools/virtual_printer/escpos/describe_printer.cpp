@@ -5,11 +5,6 @@
 
 namespace {
 
-std::string Hex1(unsigned n) {
-    static const char* digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[n >> 4 & 15] + digits[n & 15];
-}
-
 std::string CutMeaning(const Event& e) {
     const unsigned m = e.Param(2);
     const std::string form = IsPartialCut(m) ? "partial cut" : "full cut";
@@ -48,15 +43,15 @@ Described Motion(const Event& e) {
     case Kind::SelectPeripheral:
         return {"", (n & 1) ? "printer selected" : "printer deselected"};
     case Kind::PaperSettings:
-        return {"", "paper type or layout setting " + Hex1(e.Param(3))};
+        return {"", "paper type or layout setting " + HexByte(e.Param(3))};
     case Kind::PaperOutSensors:
-        return {"", "paper sensors for the paper-end signal " + Hex1(e.Param(3))};
+        return {"", "paper sensors for the paper-end signal " + HexByte(e.Param(3))};
     case Kind::PaperStopSensors:
-        return {"", "paper sensors that stop printing " + Hex1(e.Param(3))};
+        return {"", "paper sensors that stop printing " + HexByte(e.Param(3))};
     case Kind::PanelButtons:
         return {"", std::string("panel buttons ") + ((e.Param(3) & 1) ? "on" : "off")};
     case Kind::HeadControl:
-        return {"", "print head control " + Hex1(n)};
+        return {"", "print head control " + HexByte(n)};
     case Kind::OnlineRecoveryWait:
         return {"", "online recovery wait " + Milliseconds(e.Param(3), 500) + ", then " +
                         Milliseconds(e.Param(4), 500)};
@@ -141,9 +136,9 @@ Described Status(const Event& e) {
     case Kind::PrinterId:
         return {"", IdentityMeaning(n)};
     case Kind::AutoStatusBack:
-        return {"", n == 0 ? "automatic status back off" : "automatic status back " + Hex1(n)};
+        return {"", n == 0 ? "automatic status back off" : "automatic status back " + HexByte(n)};
     case Kind::InkStatusBack:
-        return {"", "automatic ink status back " + Hex1(n)};
+        return {"", "automatic ink status back " + HexByte(n)};
     case Kind::PeripheralStatus:
         return {"", "peripheral device status"};
     case Kind::PaperSensorStatus:
@@ -171,12 +166,5 @@ Described Vendor(const Event& e) {
 } // namespace
 
 Described DescribePrinter(const Event& event) {
-    Described described = Motion(event);
-    if (described.meaning.empty()) {
-        described = Status(event);
-    }
-    if (described.meaning.empty()) {
-        described = Vendor(event);
-    }
-    return described;
+    return FirstOf({Motion, Status, Vendor}, event);
 }

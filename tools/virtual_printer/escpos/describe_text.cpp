@@ -7,12 +7,6 @@
 
 namespace {
 
-// Many commands take n and its ASCII digit alike: 0 and '0', 1 and '1', 2 and '2'.
-unsigned Choice(const Event& e, size_t index) {
-    const unsigned n = e.Param(index);
-    return n >= '0' && n <= '9' ? n - '0' : n;
-}
-
 std::string PrintModeMeaning(unsigned n) {
     std::string meaning = (n & 0x01) ? "font B" : "font A";
     const std::pair<unsigned, const char*> flags[] = {
@@ -42,11 +36,6 @@ std::string SizeMeaning(unsigned n) {
     return "width " + Decimal(width) + " times, height " + Decimal(height) + " times";
 }
 
-std::string Hex2(unsigned n) {
-    static const char* digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[n >> 4 & 15] + digits[n & 15];
-}
-
 std::string Magnitude(unsigned word) {
     return Decimal(word & 0x8000 ? 0x10000 - word : word);
 }
@@ -64,7 +53,7 @@ Described Style(const Event& e) {
     case Kind::DoubleStrike:
         return {"", "double strike " + OnOff(e, 2)};
     case Kind::Underline: {
-        const unsigned n = Choice(e, 2);
+        const unsigned n = e.Digit(2);
         return {"", n == 0 ? "underline off" : n == 1 ? "underline 1 dot" : "underline 2 dots"};
     }
     case Kind::Reverse:
@@ -72,19 +61,19 @@ Described Style(const Event& e) {
     case Kind::UpsideDown:
         return {"", "upside-down printing " + OnOff(e, 2)};
     case Kind::Rotate90:
-        return {"", Choice(e, 2) == 0 ? "90\u00b0 rotation off" : "90\u00b0 clockwise rotation on"};
+        return {"", e.Digit(2) == 0 ? "90\u00b0 rotation off" : "90\u00b0 clockwise rotation on"};
     case Kind::Font: {
-        const unsigned n = Choice(e, 2);
+        const unsigned n = e.Digit(2);
         return {"", n == 0   ? "font A (12\u00d724)"
                     : n == 1 ? "font B (9\u00d717)"
                              : "font " + std::string(1, static_cast<char>('A' + (n & 7)))};
     }
     case Kind::CharacterSize:
-        return {"GS ! " + Hex2(e.Param(2)), SizeMeaning(e.Param(2))};
+        return {"GS ! " + HexByte(e.Param(2)), SizeMeaning(e.Param(2))};
     case Kind::RightSpacing:
         return {"", "right-side character spacing " + Decimal(e.Param(2)) + " dots"};
     case Kind::PrintColour:
-        return {"", Choice(e, 2) == 1 ? "print colour 2 (red)" : "print colour 1 (black)"};
+        return {"", e.Digit(2) == 1 ? "print colour 2 (red)" : "print colour 1 (black)"};
     case Kind::Smoothing:
         return {"", "smoothing " + OnOff(e, 2)};
     default:
@@ -95,7 +84,7 @@ Described Style(const Event& e) {
 Described Layout(const Event& e) {
     switch (e.kind) {
     case Kind::Justify: {
-        const unsigned n = Choice(e, 2);
+        const unsigned n = e.Digit(2);
         return {"", n == 1 ? "centred" : n == 2 ? "right-justified" : "left-justified"};
     }
     case Kind::DefaultLineSpacing:
@@ -166,19 +155,19 @@ Described Characters(const Event& e) {
     case Kind::UserCharacters:
         return {"", "user-defined characters " + OnOff(e, 2)};
     case Kind::CancelUserCharacter:
-        return {"", "cancel the user-defined character " + Hex2(n)};
+        return {"", "cancel the user-defined character " + HexByte(n)};
     case Kind::KanjiMode:
-        return {"", "Kanji print mode " + Hex2(n)};
+        return {"", "Kanji print mode " + HexByte(n)};
     case Kind::KanjiOn:
         return {"", "Kanji mode on"};
     case Kind::KanjiUnderline:
-        return {"", "Kanji underline " + Decimal(Choice(e, 2)) + " dots"};
+        return {"", "Kanji underline " + Decimal(e.Digit(2)) + " dots"};
     case Kind::KanjiOff:
         return {"", "Kanji mode off"};
     case Kind::CancelUserKanji:
         return {"", "cancel a user-defined Kanji character"};
     case Kind::KanjiCodeSystem:
-        return {"", "Kanji code system " + Decimal(Choice(e, 2))};
+        return {"", "Kanji code system " + Decimal(e.Digit(2))};
     case Kind::KanjiSpacing:
         return {"", "Kanji spacing " + Decimal(n) + " and " + Decimal(e.Param(3)) + " dots"};
     case Kind::KanjiQuadruple:
@@ -191,12 +180,5 @@ Described Characters(const Event& e) {
 } // namespace
 
 Described DescribeText(const Event& event) {
-    Described described = Style(event);
-    if (described.meaning.empty()) {
-        described = Layout(event);
-    }
-    if (described.meaning.empty()) {
-        described = Characters(event);
-    }
-    return described;
+    return FirstOf({Style, Layout, Characters}, event);
 }

@@ -72,6 +72,16 @@ std::string Clamp(std::string line) {
 
 } // namespace
 
+Described FirstOf(std::initializer_list<Describer> describers, const Event& event) {
+    for (const Describer describe : describers) {
+        Described described = describe(event);
+        if (!described.meaning.empty()) {
+            return described;
+        }
+    }
+    return {};
+}
+
 std::string Decimal(unsigned value) {
     return std::to_string(value);
 }
@@ -106,13 +116,7 @@ Described DescribeEvent(const Event& event) {
     default:
         break;
     }
-    Described described = DescribeText(event);
-    if (described.meaning.empty()) {
-        described = DescribePrinter(event);
-    }
-    if (described.meaning.empty()) {
-        described = DescribeGraphics(event);
-    }
+    Described described = FirstOf({DescribeText, DescribePrinter, DescribeGraphics}, event);
     if (described.mnemonic.empty()) {
         described.mnemonic = UsualMnemonic(event);
     }
@@ -135,6 +139,11 @@ std::string HexBytes(const Bytes& bytes, size_t limit) {
         out += " ...";
     }
     return out;
+}
+
+std::string HexByte(unsigned byte) {
+    static const char* digits = "0123456789ABCDEF";
+    return std::string("0x") + digits[byte >> 4 & 15] + digits[byte & 15];
 }
 
 std::string TraceHeader() {

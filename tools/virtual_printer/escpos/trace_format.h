@@ -16,6 +16,9 @@ Described DescribeEvent(const Event& event);
 // The bytes in hex pairs ("1D 56 42 18"), at most `limit` of them, then " ..." if there are more.
 std::string HexBytes(const Bytes& bytes, size_t limit);
 
+// One byte as "0x1B".
+std::string HexByte(unsigned byte);
+
 // The note naming the trace's columns (printed as "# ..." once before the first trace line).
 std::string TraceHeader();
 

@@ -7,12 +7,6 @@
 
 namespace {
 
-// n and its ASCII digit alike: 0 and '0', 1 and '1', 2 and '2'.
-int Choice(const Event& e, size_t index) {
-    const unsigned n = e.Param(index);
-    return static_cast<int>(n >= '0' && n <= '9' ? n - '0' : n);
-}
-
 bool Bit0(const Event& e) {
     return (e.Param(2) & 1) != 0;
 }
@@ -70,7 +64,7 @@ void PrinterModel::ApplyStyle(const Event& e) {
         m.doubleStrike = Bit0(e);
         break;
     case Kind::Underline:
-        m.underline = std::min(Choice(e, 2), 2);
+        m.underline = std::min(static_cast<int>(e.Digit(2)), 2);
         break;
     case Kind::Reverse:
         m.reverse = Bit0(e);
@@ -79,10 +73,10 @@ void PrinterModel::ApplyStyle(const Event& e) {
         m.upsideDown = Bit0(e);
         break;
     case Kind::Rotate90:
-        m.rotated = Choice(e, 2) == 1 || Choice(e, 2) == 2;
+        m.rotated = static_cast<int>(e.Digit(2)) == 1 || static_cast<int>(e.Digit(2)) == 2;
         break;
     case Kind::Font:
-        m.font = Choice(e, 2) == 1 ? 1 : 0;
+        m.font = static_cast<int>(e.Digit(2)) == 1 ? 1 : 0;
         break;
     case Kind::CharacterSize:
         m.widthTimes = static_cast<int>((n >> 4) & 7) + 1;
@@ -92,7 +86,7 @@ void PrinterModel::ApplyStyle(const Event& e) {
         m.rightSpacing = static_cast<int>(n);
         break;
     case Kind::PrintColour:
-        m.colour = Choice(e, 2) == 1 ? 1 : 0;
+        m.colour = static_cast<int>(e.Digit(2)) == 1 ? 1 : 0;
         break;
     default:
         break;
@@ -103,7 +97,7 @@ void PrinterModel::ApplyLayout(const Event& e) {
     Modes& m = modes_;
     switch (e.kind) {
     case Kind::Justify:
-        m.justify = std::min(Choice(e, 2), 2);
+        m.justify = std::min(static_cast<int>(e.Digit(2)), 2);
         break;
     case Kind::DefaultLineSpacing:
         m.lineSpacing = kDefaultLineSpacing;
@@ -153,10 +147,10 @@ void PrinterModel::ApplyOther(const Event& e) {
         m.barcodeWidth = static_cast<int>(e.Param(2));
         break;
     case Kind::BarcodeTextPosition:
-        m.barcodeText = Choice(e, 2) & 3;
+        m.barcodeText = static_cast<int>(e.Digit(2)) & 3;
         break;
     case Kind::BarcodeTextFont:
-        m.barcodeFont = Choice(e, 2) & 1;
+        m.barcodeFont = static_cast<int>(e.Digit(2)) & 1;
         break;
     case Kind::PageMode:
         m.pageMode = true;
@@ -166,7 +160,7 @@ void PrinterModel::ApplyOther(const Event& e) {
         m.pageMode = false;
         break;
     case Kind::PageDirection:
-        m.pageDirection = Choice(e, 2) & 3;
+        m.pageDirection = static_cast<int>(e.Digit(2)) & 3;
         break;
     case Kind::PageArea:
         m.pageX = static_cast<int>(e.Word(2));

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/model/status.h"
 
+#include "tools/virtual_printer/escpos/trace_format.h"
+
 #include <initializer_list>
 #include <utility>
 
@@ -74,13 +76,8 @@ std::optional<Answer> SensorStatus(unsigned n, const Physical& p) {
     return std::nullopt;
 }
 
-std::string Hex2(unsigned n) {
-    static const char* digits = "0123456789ABCDEF";
-    return std::string("0x") + digits[n >> 4 & 15] + digits[n & 15];
-}
-
 Answer IdByte(uint8_t value, const std::string& what) {
-    return {Bytes(1, static_cast<char>(value)), what + " " + Hex2(value)};
+    return {Bytes(1, static_cast<char>(value)), what + " " + HexByte(value)};
 }
 
 Answer IdText(const std::string& text, const std::string& what) {
