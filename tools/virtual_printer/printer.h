@@ -26,6 +26,11 @@
 // on, in order, once it is online again; so a GS r waits behind the print data before it and
 // is not answered while the paper is out. The front end reads while HasRoom(), sends XOFF while
 // !TakesPrintData() (on a pseudo-terminal), and sends TakeAnswers() back to the sender.
+//
+// Drawing: each command carried out is handed to the renderer after the model has applied it,
+// so that whoever draws can read the modes it set from Model().CurrentModes() (a command the
+// model says did nothing, such as a cut while the cutter is jammed, is not handed on). A window
+// changes the state through SetState(), as standard input does.
 class Printer {
 public:
     // How long receipts are still drawn after a stop was asked for; later ones are noted as
