@@ -1,9 +1,9 @@
 // The virtual printer's decoder and renderer on long streams, in bytes per second: the
-// program's own streams repeated, plain text, and a byte stream that is all commands.
+// program's own streams repeated, plain text, a byte stream that is all commands, and images.
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/receipt_renderer.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -64,6 +64,11 @@ void BM_DecodeOneLongTextRun(benchmark::State& state) {
 void BM_DecodeOnlyCommands(benchmark::State& state) {
     Decode(state, Repeated(Hex("1B 21 00 0A 1B 64 01 0D"), 8 << 20));
 }
+// Logos as raster images, 576 x 200 dots each (14,400 bytes of image data).
+void BM_DecodeRasterImages(benchmark::State& state) {
+    const Bytes logo = Hex("1D 76 30 00 48 00 C8 00") + Bytes(72 * 200, '\x1B');
+    Decode(state, Repeated(logo + "Thank you\n", 8 << 20));
+}
 
 // Events decoded beforehand; each receipt (up to a cut) becomes an image as for a preview.
 void Render(benchmark::State& state, const Bytes& stream) {
@@ -121,6 +126,7 @@ BENCHMARK(BM_DecodeProgramStreams)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeTextLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOneLongTextRun)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeOnlyCommands)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeRasterImages)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderProgramStreams)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTextLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraceProgramStreams)->Unit(benchmark::kMillisecond);

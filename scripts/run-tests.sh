@@ -28,6 +28,12 @@ echo "== npos, the independent ESC/POS parser of the cross-check"
 npm install --silent --no-audit --no-fund --prefix build-asan/npm npos@0.1.19 ||
     echo "npm could not install npos: the cross-check will be skipped"
 
+echo "== point-of-sale client libraries from npm that ask the virtual printer for its status"
+mkdir -p build-asan/npm
+npm install --silent --no-audit --no-fund --prefix build-asan/npm node-thermal-printer@4.6.1 \
+    escpos@3.0.0-alpha.6 escpos-network@3.0.0-alpha.5 2>build-asan/npm/clients-install.log ||
+    echo "npm could not install the clients: their tests will be skipped (see the log)"
+
 echo "== tests (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1

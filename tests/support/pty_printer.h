@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/bytes.h"
-#include "tools/virtual_printer/line_settings.h"
+#include "tools/virtual_printer/front/line_settings.h"
 
 #include <chrono>
 #include <string>

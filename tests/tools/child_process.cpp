@@ -22,7 +22,13 @@ ChildProcess::ChildProcess(const Setup& setup) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    if (!setup.keepStdin) {
+    int in[2] = {-1, -1};
+    if (setup.pipeStdin) {
+        if (pipe2(in, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    } else if (!setup.keepStdin) {
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     }
     std::vector<std::string> args = setup.args;
@@ -46,6 +52,10 @@ ChildProcess::ChildProcess(const Setup& setup) {
     close(err[1]);
     outFd_ = out[0];
     errFd_ = err[0];
+    if (setup.pipeStdin) {
+        close(in[0]);
+        inFd_ = in[1];
+    }
     if (spawned != 0) {
         pid_ = -1;
         throw std::runtime_error("cannot start " + setup.args.at(0));
@@ -57,10 +67,32 @@ ChildProcess::~ChildProcess() {
         kill(pid_, SIGKILL);
         waitpid(pid_, nullptr, 0);
     }
-    for (int fd : {outFd_, errFd_}) {
+    for (int fd : {outFd_, errFd_, inFd_}) {
         if (fd >= 0) {
             close(fd);
         }
+    }
+}
+
+bool ChildProcess::WriteStdin(const std::string& text) {
+    size_t done = 0;
+    while (inFd_ >= 0 && done < text.size()) {
+        const ssize_t n = write(inFd_, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return inFd_ >= 0;
+}
+
+void ChildProcess::CloseStdin() {
+    if (inFd_ >= 0) {
+        close(inFd_);
+        inFd_ = -1;
     }
 }
 

@@ -13,6 +13,7 @@ public:
     struct Setup {
         std::vector<std::string> args{}; // args[0] is the program's path
         bool keepStdin = false;          // else standard input is /dev/null
+        bool pipeStdin = false;          // standard input is a pipe written by WriteStdin()
     };
     explicit ChildProcess(const Setup& setup);
     ~ChildProcess();
@@ -34,6 +35,10 @@ public:
     int Wait(std::chrono::milliseconds wait = std::chrono::seconds(30));
     // Closes the test's end of the child's standard output (the reader goes away).
     void CloseStdout();
+    // With pipeStdin: writes `text` to the child's standard input; false if it cannot.
+    bool WriteStdin(const std::string& text);
+    // Closes the pipe: the child's standard input ends.
+    void CloseStdin();
 
     // The exit status, 128 + signal for a child killed by a signal, -1 while it runs, -2 if
     // it had to be killed because it did not end in time.
@@ -48,6 +53,7 @@ private:
     pid_t pid_ = -1;
     int outFd_ = -1;
     int errFd_ = -1;
+    int inFd_ = -1;
     int exit_ = -1;
     std::string out_;
     std::string err_;

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/cp437.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/cp437.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 
@@ -61,7 +61,44 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"02 04 80 0F 1F 1B 1F F9 FF",
                     "vendor          vendor-specific: Set T = 0F, additional byte FF"},
         CommandCase{"1F 1B 1F FF 13", "vendor          vendor-specific: Set t = 13"},
-        CommandCase{"1B 45", "?               unknown command"},
+        CommandCase{"1B 74 13", "ESC t 19        code page PC858"},
+        CommandCase{"1B 74 63", "ESC t 99        code page 99 (not known here)"},
+        CommandCase{"1B 52 02", "ESC R 2         international character set Germany"},
+        CommandCase{"1D 21 11", "GS ! 0x11       double width and height"},
+        CommandCase{"1D 21 70", "GS ! 0x70       width 8 times"},
+        CommandCase{"1D 21 12", "GS ! 0x12       width 2 times, height 3 times"},
+        CommandCase{"1B 61 01", "ESC a 1         centred"},
+        CommandCase{"1B 61 32", "ESC a 50        right-justified"},
+        CommandCase{"1B 45 01", "ESC E 1         emphasis on"},
+        CommandCase{"1B 2D 02", "ESC - 2         underline 2 dots"},
+        CommandCase{"1D 42 01", "GS B 1          reverse (white on black) on"},
+        CommandCase{"1B 4D 01", "ESC M 1         font B (9×17)"},
+        CommandCase{"1D 4C 20 00", "GS L 32         left margin 32 dots"},
+        CommandCase{"1D 57 40 02", "GS W 576        print area width 576 dots"},
+        CommandCase{"1B 5C F6 FF", "ESC \\ -10       move 10 dots left"},
+        CommandCase{"1B 44 08 10 00", "ESC D           tab stops at columns 8, 16"},
+        CommandCase{"10 04 04", "DLE EOT 4       roll paper status"},
+        CommandCase{"10 05 02", "DLE ENQ 2       recover from an error after clearing the buffers"},
+        CommandCase{"1D 72 31", "GS r 49         paper sensor status"},
+        CommandCase{"1D 49 42", "GS I 66         maker's name"},
+        CommandCase{"1D 61 FF", "GS a 255        automatic status back 0xFF"},
+        CommandCase{"1D 56 61 05",
+                    "GS V 97 5       full cut once the paper reaches the cutter plus 5 dots"},
+        CommandCase{"1B 69", "ESC i           partial cut"},
+        CommandCase{"1D 28 6B 03 00 31 45 31", "GS ( k          QR code: error correction level M"},
+        CommandCase{"1D 28 4C 02 00 30 32", "GS ( L          print the graphics buffer"},
+        CommandCase{"1D 28 7A 02 00 01 02", "GS ( z          unknown function, 2 bytes"},
+        CommandCase{"1D 76 30 00 01 00 02 00 FF 0A",
+                    "GS v 0          raster image 8×2 dots, normal"},
+        CommandCase{"1B 2A 21 01 00 0A 1B 0D",
+                    "ESC * 33        column image, 24-dot double density, 1 dots wide"},
+        CommandCase{"1D 6B 49 05 7B 42 0A 31 32",
+                    "GS k 73         CODE128 \"{B\\x0A12\" (5 bytes)"},
+        CommandCase{"1D 6B 02 34 30 00", "GS k 2          EAN-13 \"40\" (2 bytes)"},
+        CommandCase{"1B 57 00 00 00 00 40 02 F4 01",
+                    "ESC W           page area at 0, 0, 576×500 dots"},
+        CommandCase{"1B 78", "?               unknown command"},
+        CommandCase{"1D 56 5A", "?               unknown command"},
         CommandCase{"07", "?               unknown command"},
         CommandCase{"1B 70 00 32", "truncated       command cut short by the end of the stream"},
         CommandCase{"1D", "truncated       command cut short by the end of the stream"},

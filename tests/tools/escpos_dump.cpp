@@ -4,7 +4,7 @@
 // cross-check against an independent ESC/POS parser.
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/escpos_decoder.h"
+#include "tools/virtual_printer/escpos/decoder.h"
 
 #include <filesystem>
 #include <fstream>
@@ -22,6 +22,7 @@ const char* KindName(Kind kind) {
     case Kind::VendorSetSmallT:
         return "vendor";
     case Kind::Unknown:
+    case Kind::UnknownFunction:
     case Kind::Truncated:
         return "bad";
     default:
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
         const std::vector<Event> events = DecodeStream(stream);
         std::ofstream out(dir / (std::string(name) + ".events"));
         for (const Event& event : events) {
-            out << event.offset << ' ' << event.bytes.size() << ' ' << KindName(event.kind) << '\n';
+            out << event.offset << ' ' << event.Length() << ' ' << KindName(event.kind) << '\n';
         }
     }
     return 0;

@@ -2,7 +2,7 @@
 // The link to the port: made, replaced and removed only where that is safe.
 #include "tests/support/port_fixture.h"
 #include "tests/tools/printer_fixture.h"
-#include "tools/virtual_printer/link_owner.h"
+#include "tools/virtual_printer/front/link_owner.h"
 
 #include <gtest/gtest.h>
 

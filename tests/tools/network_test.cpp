@@ -190,10 +190,11 @@ TEST_P(HangupTest, HangsUpEachConnectionAfterNBytes) {
 INSTANTIATE_TEST_SUITE_P(Bytes, HangupTest, testing::Values(0, 10),
                          [](const auto& info) { return std::to_string(info.param); });
 
+// --talk-back is still taken; the status comes back as the answer to DLE EOT 1.
 TEST(NetworkPrinterTest, TalksBackWhileReceiving) {
     VirtualPrinter printer(Network({"--talk-back"}));
     Client client(printer.TcpPort());
-    ASSERT_TRUE(client.Send("Hello\n"));
+    ASSERT_TRUE(client.Send("Hello\n\x10\x04\x01"));
     EXPECT_EQ(client.ReadByte(10s), 0x12);
     printer.Stop();
 }

@@ -2,7 +2,8 @@
 // The command line: what each argument list comes to, from the real binary, and the values the
 // parser hands over.
 #include "tests/tools/printer_fixture.h"
-#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/front/listen_address.h"
+#include "tools/virtual_printer/model/controls.h"
 #include "tools/virtual_printer/options.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,32 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--listen", "printer.example:9100"},
                         2,
                         false,
-                        "'printer.example' is not a numeric IPv4 address"}),
+                        "'printer.example' is not a numeric IPv4 address"},
+        CommandLineCase{"PaperNotAState",
+                        {"--link", "p", "--paper", "empty"},
+                        2,
+                        false,
+                        "--paper: 'empty' is not one of ok, low, out"},
+        CommandLineCase{"CutterNotAState",
+                        {"--link", "p", "--cutter=broken"},
+                        2,
+                        false,
+                        "--cutter: 'broken' is not one of ok, jammed"},
+        CommandLineCase{"MakerNotAscii",
+                        {"--link", "p", "--maker", "Caf\xC3\xA9"},
+                        2,
+                        false,
+                        "--maker: 'Caf\xC3\xA9' is not up to 80 printable ASCII characters"},
+        CommandLineCase{"SerialTooLong",
+                        {"--link", "p", "--serial", std::string(81, '9')},
+                        2,
+                        false,
+                        "is not up to 80 printable ASCII characters"},
+        CommandLineCase{"SilentWithValue",
+                        {"--link", "p", "--silent=yes"},
+                        2,
+                        false,
+                        "option '--silent' takes no value"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
@@ -112,6 +138,39 @@ TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
     EXPECT_EQ(o.previewLimit, 200);
     EXPECT_TRUE(o.trace && o.talkBack && o.holdXoff);
     EXPECT_EQ(ParseOptions({"--link", "p"}).options->hangupAfter, -1) << "the default";
+}
+
+TEST(OptionsTest, StateAndIdentityAtStart) {
+    const ParseOutcome parsed =
+        ParseOptions({"--listen", "0", "--paper", "low", "--cover=open", "--drawer", "open",
+                      "--cutter", "jammed", "--maker", "ACME", "--model=TM 1", "--serial", "X",
+                      "--firmware", "9.9", "--silent"});
+    ASSERT_TRUE(parsed.options) << parsed.message;
+    const Options& o = *parsed.options;
+    EXPECT_EQ(o.start, (Physical{PaperLevel::Low, true, true, true, false}));
+    EXPECT_EQ(o.identity.maker, "ACME");
+    EXPECT_EQ(o.identity.model, "TM 1");
+    EXPECT_EQ(o.identity.serial, "X");
+    EXPECT_EQ(o.identity.firmware, "9.9");
+    EXPECT_TRUE(o.silent);
+    const Options defaults = *ParseOptions({"--listen", "0"}).options;
+    EXPECT_EQ(defaults.start, Physical{});
+    EXPECT_EQ(defaults.identity.maker, "printer-test");
+    EXPECT_EQ(defaults.identity.model, "virtual-printer");
+    EXPECT_EQ(defaults.identity.firmware, "1.01") << "the program's version";
+    EXPECT_FALSE(defaults.silent);
+}
+
+// --help names every option and every word that standard input takes.
+TEST(OptionsTest, HelpListsTheControlsAndOptions) {
+    const std::string help = kUsage;
+    for (const ControlWords& control : kControls) {
+        EXPECT_NE(help.find(control.words), std::string::npos) << control.words;
+    }
+    for (const char* option : {"--silent", "--paper", "--cover", "--drawer", "--cutter", "--maker",
+                               "--model", "--serial", "--firmware", "--talk-back"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
 }
 
 struct AddressCase {

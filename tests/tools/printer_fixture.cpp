@@ -41,7 +41,8 @@ VirtualPrinter::VirtualPrinter(Setup setup) {
         command.insert(command.end(), {"--raw", RawPath()});
     }
     command.insert(command.end(), args.begin(), args.end());
-    process_ = std::make_unique<ChildProcess>(ChildProcess::Setup{command});
+    process_ = std::make_unique<ChildProcess>(
+        ChildProcess::Setup{.args = command, .pipeStdin = setup.controls});
     const bool network =
         setup.network || std::find(args.begin(), args.end(), "--listen") != args.end();
     const std::string announcement = network ? "# listening on " : "# port: ";
@@ -63,6 +64,20 @@ VirtualPrinter::~VirtualPrinter() {
 Bytes VirtualPrinter::Raw() const {
     std::ifstream in(RawPath(), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string VirtualPrinter::Say(const std::string& line) {
+    if (!process_->WriteStdin(line + "\n")) {
+        return {};
+    }
+    const auto end = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < end) {
+        const std::string note = process_->WaitForLine("# ", 100ms);
+        if (note.rfind("# state: ", 0) == 0 || note.rfind("# not a control: ", 0) == 0) {
+            return note;
+        }
+    }
+    return {};
 }
 
 std::string VirtualPrinter::Stop(int signal) {

@@ -21,6 +21,7 @@ public:
         bool network = false;              // "--listen 127.0.0.1:0" (unless args has --listen)
         bool link = true;                  // "--link DIR/printer" (pseudo-terminal only)
         bool raw = true;
+        bool controls = false; // standard input a pipe for Say(); else /dev/null
     };
     explicit VirtualPrinter(Setup setup);
     explicit VirtualPrinter(std::vector<std::string> args)
@@ -36,6 +37,9 @@ public:
     const std::string& Port() const { return port_; }
     int TcpPort() const { return tcpPort_; }
 
+    // Types `line` on its standard input (Setup::controls) and waits for the note it answers
+    // with ("# state: ..." or "# not a control: ..."); returns that note, "" if none came.
+    std::string Say(const std::string& line);
     // Lets it read and trace what is in flight, ends it with `signal`, waits for it and
     // returns its standard output.
     std::string Stop(int signal = 15);

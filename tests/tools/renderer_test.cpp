@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/receipt_renderer.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <QColor>
 #include <chrono>
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkCase{"SetSmallT", "1F 1B 1F FF 13", "vendor Set t = 13: 1F 1B 1F FF 13"},
                     MarkCase{"Drawer", "1B 70 00 32 32",
                              "drawer pulse on pin 2, on 100 ms, off 100 ms: 1B 70 00 32 32"},
-                    MarkCase{"Unknown", "1B 45", "unknown command: 1B 45"},
+                    MarkCase{"Unknown", "1B 78", "unknown command: 1B 78"},
                     MarkCase{"Truncated", "1B 70 00", "command cut short: 1B 70 00"}),
     [](const auto& info) { return info.param.name; });
 

@@ -4,8 +4,8 @@
 // and what the sender has already written is read before the printer goes.
 #include "tests/support/fake_operator.h"
 #include "tests/tools/printer_fixture.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 

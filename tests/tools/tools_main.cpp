@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The previews are drawn with QPainter, which needs a GUI application (offscreen is enough).
-#include "tools/virtual_printer/quiet_gui.h"
+#include "tools/virtual_printer/render/quiet_gui.h"
 
 #include <gtest/gtest.h>
 

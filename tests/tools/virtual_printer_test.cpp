@@ -3,8 +3,8 @@
 #include "commands/errors.h"
 #include "tests/support/port_fixture.h"
 #include "tests/tools/printer_fixture.h"
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 
@@ -111,12 +111,13 @@ TEST(VirtualPrinterTest, HangsUpAfterNBytes) {
     EXPECT_THROW(rig.actions.CutPaper(), SerialPortError) << "the printer is gone";
 }
 
-// --talk-back: the port carries a status byte back while the program sends.
+// --talk-back is still taken (older scripts give it): the port carries the status back, now as
+// the answer to the query that asks for it.
 TEST(VirtualPrinterTest, TalksBackWhileReceiving) {
     VirtualPrinter printer({"--talk-back"});
     const int port = open(printer.Link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(port, 0);
-    ASSERT_TRUE(WriteAllTo(port, "Hello\n"));
+    ASSERT_TRUE(WriteAllTo(port, "Hello\n\x10\x04\x01"));
     char status = 0;
     ssize_t n = -1;
     for (int i = 0; i < 250 && n <= 0; ++i) {

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: MIT
 // virtual-printer: plays a receipt printer at the far end of a pseudo-terminal or as a network
 // printer, so that printer-test can be tried without hardware and what it sent can be seen.
+#include "tools/virtual_printer/front/pty_front_end.h"
+#include "tools/virtual_printer/front/tcp_front_end.h"
 #include "tools/virtual_printer/options.h"
 #include "tools/virtual_printer/output_sinks.h"
 #include "tools/virtual_printer/printer.h"
-#include "tools/virtual_printer/pty_front_end.h"
-#include "tools/virtual_printer/quiet_gui.h"
+#include "tools/virtual_printer/render/quiet_gui.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/tcp_front_end.h"
 
+#include <csignal>
 #include <cstring>
 #include <memory>
 #include <unistd.h>
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
     }
     const Options& options = *parsed.options;
     InstallStopHandlers();
+    // Standard input is read only in the foreground; should a read still reach a terminal from
+    // the background, it fails instead of stopping the printer.
+    signal(SIGTTIN, SIG_IGN);
     // Only the previews need fonts, and so a QGuiApplication.
     std::unique_ptr<QGuiApplication> application;
     if (!options.png.empty()) {
@@ -36,6 +40,10 @@ int main(int argc, char** argv) {
     }
     const int status =
         options.listen.empty() ? RunPseudoTerminal(options, printer) : RunNetwork(options, printer);
+    if (printer.HeldBytes() > 0) {
+        printer.Note(std::to_string(printer.HeldBytes()) +
+                     " bytes received while offline were never printed");
+    }
     if (out.Broken()) {
         const std::string line = std::string("virtual-printer: standard output failed (") +
                                  std::strerror(out.Error()) + "); stopped\n";

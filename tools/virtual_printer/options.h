@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tools/virtual_printer/model/printer_state.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,8 +16,11 @@ struct Options {
     std::string png;
     bool holdXoff = false;
     long long hangupAfter = -1; // -1: never
-    bool talkBack = false;
-    int previewLimit = 10000; // the longest preview, in dots
+    bool talkBack = false;      // accepted as before; the printer answers queries anyway
+    bool silent = false;        // --silent: a printer that sends nothing back
+    int previewLimit = 10000;   // the longest preview, in dots
+    Physical start;             // --paper, --cover, --drawer, --cutter
+    Identity identity;          // --maker, --model, --serial, --firmware
 };
 
 // What the command line comes to: either options to run with, or a message to print and the

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/quiet_gui.h"
+#include "tools/virtual_printer/render/quiet_gui.h"
 
 #include <QByteArray>
 #include <QString>

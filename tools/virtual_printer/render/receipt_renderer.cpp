@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/receipt_renderer.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
 
-#include "tools/virtual_printer/trace_format.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <algorithm>
 
@@ -17,13 +17,11 @@ constexpr int kCutHeight = 8;
 // A partial cut leaves the paper joined by a bridge this wide in the middle.
 constexpr int kBridgeWidth = 64;
 
-unsigned Param(const Event& event, size_t index) {
-    return static_cast<unsigned char>(event.bytes.at(index));
-}
+// A mark shows at most this many of its command's bytes.
+constexpr size_t kMarkBytes = 9;
 
-bool IsPartialCut(const Event& event) {
-    const unsigned m = Param(event, 2);
-    return m == 1 || m == '1' || m == 'B';
+unsigned Param(const Event& event, size_t index) {
+    return event.Param(index);
 }
 
 } // namespace
@@ -46,7 +44,7 @@ void ReceiptRenderer::Reset() {
 
 std::string ReceiptRenderer::MarkLabel(const Event& event) {
     const Described described = DescribeEvent(event);
-    const std::string bytes = HexBytes(event.bytes, EscPosDecoder::kMaxCommand);
+    const std::string bytes = HexBytes(event.bytes, kMarkBytes);
     switch (event.kind) {
     case Kind::DrawerPulse:
         return described.meaning + ": " + bytes;
@@ -57,6 +55,7 @@ std::string ReceiptRenderer::MarkLabel(const Event& event) {
         return "vendor " + described.meaning.substr(described.meaning.find(": ") + 2) + ": " +
                bytes;
     case Kind::Unknown:
+    case Kind::UnknownFunction:
         return "unknown command: " + bytes;
     case Kind::Truncated:
         return "command cut short: " + bytes;
@@ -88,8 +87,12 @@ std::optional<Receipt> ReceiptRenderer::Apply(const Event& event) {
     case Kind::LineFeed:
         PrintLine();
         break;
-    case Kind::Cut:
-        return Cut(event);
+    case Kind::Cut: {
+        const unsigned m = Param(event, 2);
+        return Cut(IsPartialCut(m), CutFeeds(m) ? static_cast<int>(Param(event, 3)) : 0);
+    }
+    case Kind::LegacyCut:
+        return Cut(true, 0);
     default: // CR and ESC U print nothing and change nothing that shows
         if (const std::string label = MarkLabel(event); !label.empty()) {
             DrawMark(label);
@@ -183,19 +186,18 @@ void ReceiptRenderer::DrawLabel(const std::string& label, int top, int height) {
     }
 }
 
-Receipt ReceiptRenderer::Cut(const Event& event) {
+Receipt ReceiptRenderer::Cut(bool partial, int feedDots) {
     if (!line_.empty()) {
         PrintLine();
     }
-    const unsigned m = Param(event, 2);
-    Advance((m == 'A' || m == 'B') ? Param(event, 3) : 0);
+    Advance(feedDots);
     if (y_ + kCutHeight <= usableHeight_) {
         // Dashes across the whole paper: the cutter cuts from edge to edge.
         const int row = static_cast<int>(y_) + kCutHeight / 2 - 1;
         for (int x = 0; x < kPaperWidth; x += 14) {
             paper_.Fill(x, x + 8, row, 2);
         }
-        if (IsPartialCut(event)) {
+        if (partial) {
             const int middle = kPaperWidth / 2;
             paper_.Erase(middle - kBridgeWidth / 2, middle + kBridgeWidth / 2, row, 2);
             // Short uprights mark where the blade stops; they end with the cut line.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/cp437.h"
+#include "tools/virtual_printer/escpos/cp437.h"
 
 std::string Cp437ToUtf8(unsigned char byte) {
     const char32_t cp = byte < 0x80 ? byte : kCp437High[byte - 0x80];

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/glyph_cache.h"
+#include "tools/virtual_printer/render/glyph_cache.h"
 
-#include "tools/virtual_printer/cp437.h"
+#include "tools/virtual_printer/escpos/cp437.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/paper.h"
+#include "tools/virtual_printer/render/paper.h"
 
 #include <algorithm>
 #include <bit>

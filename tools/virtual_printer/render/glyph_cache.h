@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tools/virtual_printer/paper.h"
+#include "tools/virtual_printer/render/paper.h"
 
 #include <cstdint>
 #include <unordered_map>

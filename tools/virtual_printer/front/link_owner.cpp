@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/link_owner.h"
+#include "tools/virtual_printer/front/link_owner.h"
 
 #include <cerrno>
 #include <cstring>

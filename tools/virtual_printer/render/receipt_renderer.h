@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "tools/virtual_printer/escpos_decoder.h"
-#include "tools/virtual_printer/glyph_cache.h"
-#include "tools/virtual_printer/paper.h"
+#include "tools/virtual_printer/escpos/decoder.h"
+#include "tools/virtual_printer/render/glyph_cache.h"
+#include "tools/virtual_printer/render/paper.h"
 
 #include <QImage>
 
@@ -23,7 +23,9 @@ struct Receipt {
 // width, code page 437, line spacing from ESC 3, feeds from ESC d; a full cut as a dashed line
 // across the paper, a partial cut as the same line with a bridge left uncut in the middle, and
 // a labelled mark for each command that prints nothing (drawer pulse, vendor, unknown and
-// cut-short commands). A receipt ends at a cut. A preview is at most `maxHeight` dots long:
+// cut-short commands). Commands it does not draw yet (styles, images, codes: see
+// escpos/command.h) change nothing here. A receipt ends at a cut (GS V in every form, ESC i,
+// ESC m). A preview is at most `maxHeight` dots long:
 // a longer receipt is cut off there with a mark. Memory stays within the paper's
 // kPaperWidth * maxHeight bytes and a bounded set of glyphs, whatever the events.
 // Needs a QGuiApplication (the glyphs are drawn with a font).
@@ -60,7 +62,7 @@ private:
     void Advance(long long dots);
     void DrawMark(const std::string& label);
     void DrawLabel(const std::string& label, int top, int height);
-    Receipt Cut(const Event& event);
+    Receipt Cut(bool partial, int feedDots);
     Receipt Finish(long long length);
     void DrawLimitMark(long long length);
 

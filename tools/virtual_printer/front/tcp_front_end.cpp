@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/tcp_front_end.h"
+#include "tools/virtual_printer/front/tcp_front_end.h"
 
-#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/front/control_input.h"
+#include "tools/virtual_printer/front/listen_address.h"
+#include "tools/virtual_printer/front/outgoing.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/trace_format.h"
 
 #include <cerrno>
 #include <chrono>
@@ -17,11 +19,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kStatusOk = 0x12; // the answer to DLE EOT 1: online, no error
 constexpr int kPollMs = 50;
 constexpr int kBacklog = 8;
 constexpr auto kIdleFlush = std::chrono::milliseconds(300);
-constexpr auto kTalkBackEvery = std::chrono::milliseconds(250);
 // At a stop the bytes queued then are read; a sender still writing is cut off after those, or
 // after this time whatever happens.
 constexpr auto kDrainTime = std::chrono::seconds(2);
@@ -30,34 +30,47 @@ std::string Failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
+// Polls `fd` for `events` and the control input; hands the lines typed to the printer.
+// Returns the events that came on `fd`.
+short WaitWithControls(int fd, short events, ControlInput& controls, Printer& printer) {
+    pollfd entries[2] = {{fd, events, 0}, {controls.PollFd(), POLLIN, 0}};
+    if (poll(entries, 2, kPollMs) <= 0) {
+        return 0;
+    }
+    if (entries[1].revents != 0) {
+        for (const std::string& line : controls.Read()) {
+            printer.ControlLine(line);
+        }
+    }
+    return entries[0].revents;
+}
+
 // One accepted connection, served until the sender closes it, it fails, --hangup-after is
-// reached or the printer stops.
+// reached or the printer stops. While the printer's receive buffer is full (it is offline and
+// holds what it was sent) the connection is not read: the sender's window fills, as with a
+// printer out of paper. Until then it is read, so that the real-time queries a sender sends
+// after its data are answered.
 class Connection {
 public:
-    Connection(int fd, const Options& options, Printer& printer)
-        : fd_(fd), options_(options), printer_(printer) {}
+    Connection(int fd, const Options& options, Printer& printer, ControlInput& controls)
+        : fd_(fd), options_(options), printer_(printer), controls_(controls) {}
     ~Connection() { close(fd_); }
     void Serve();
 
 private:
     enum class Read { Data, Nothing, Ended };
     Read ReadOnce();
-    bool Wait(short events);
-    void TalkBack();
+    void SendBack();
 
     int fd_;
     const Options& options_;
     Printer& printer_;
+    ControlInput& controls_;
+    Outgoing outgoing_;
     long long received_ = 0;
     std::string end_;
     Clock::time_point lastByte_ = Clock::now();
-    Clock::time_point lastStatus_{};
 };
-
-bool Connection::Wait(short events) {
-    pollfd entry{fd_, events, 0};
-    return poll(&entry, 1, kPollMs) > 0;
-}
 
 Connection::Read Connection::ReadOnce() {
     char buffer[4096];
@@ -70,7 +83,6 @@ Connection::Read Connection::ReadOnce() {
         received_ += n;
         lastByte_ = Clock::now();
         printer_.Receive(std::string_view(buffer, static_cast<size_t>(n)));
-        TalkBack();
         return Read::Data;
     }
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
@@ -80,11 +92,11 @@ Connection::Read Connection::ReadOnce() {
     return Read::Ended;
 }
 
-void Connection::TalkBack() {
-    if (options_.talkBack && lastByte_ - lastStatus_ >= kTalkBackEvery) {
-        // Never blocks and never raises SIGPIPE: a sender that does not read loses the byte.
-        [[maybe_unused]] ssize_t n = send(fd_, &kStatusOk, 1, MSG_DONTWAIT | MSG_NOSIGNAL);
-        lastStatus_ = lastByte_;
+void Connection::SendBack() {
+    outgoing_.Add(printer_.TakeAnswers());
+    outgoing_.WriteTo(fd_, true); // a sender gone away ends the connection when it is read
+    if (const size_t dropped = outgoing_.TakeDropped(); dropped > 0) {
+        printer_.Note(std::to_string(dropped) + " answer bytes dropped: the sender does not read");
     }
 }
 
@@ -95,17 +107,20 @@ void Connection::Serve() {
             end_ = "hung up"; // the note below adds how many bytes came
             break;
         }
-        if (options_.holdXoff) {
-            // Takes nothing and keeps the connection, as a printer out of paper does: the
-            // sender's data, and its end, wait unread in the buffers. Closing with them unread
-            // would reset the connection, so only a reset from the sender or the stop ends it.
-            pollfd entry{fd_, 0, 0};
-            if (poll(&entry, 1, kPollMs) > 0 && (entry.revents & (POLLERR | POLLHUP)) != 0) {
-                end_ = "reset by the sender";
-            }
-            continue;
+        // With --hold-xoff or a full receive buffer it takes nothing and keeps the connection,
+        // as a printer out of paper does: the sender's data, and its end, wait unread in the
+        // buffers. Closing with them unread would reset the connection, so only a reset from
+        // the sender or the stop ends it.
+        const bool reading = !options_.holdXoff && printer_.HasRoom();
+        const short wanted =
+            static_cast<short>((reading ? POLLIN : 0) | (outgoing_.Empty() ? 0 : POLLOUT));
+        const short ready = WaitWithControls(fd_, wanted, controls_, printer_);
+        if (!reading && (ready & (POLLERR | POLLHUP)) != 0) {
+            end_ = "reset by the sender";
         }
-        const Read read = Wait(POLLIN) ? ReadOnce() : Read::Nothing;
+        const bool readable = (ready & (POLLIN | POLLHUP | POLLERR)) != 0;
+        const Read read = reading && readable ? ReadOnce() : Read::Nothing;
+        SendBack();
         if (read == Read::Data) {
             pending = true;
         } else if (read == Read::Nothing && pending && Clock::now() - lastByte_ >= kIdleFlush) {
@@ -129,7 +144,8 @@ void Connection::Serve() {
 
 class Listener {
 public:
-    Listener(const Options& options, Printer& printer) : options_(options), printer_(printer) {}
+    Listener(const Options& options, Printer& printer)
+        : options_(options), printer_(printer), controls_(STDIN_FILENO) {}
     ~Listener() {
         if (fd_ >= 0) {
             close(fd_);
@@ -141,6 +157,7 @@ public:
 private:
     const Options& options_;
     Printer& printer_;
+    ControlInput controls_;
     int fd_ = -1;
     int connections_ = 0;
 };
@@ -176,8 +193,9 @@ std::string Listener::Open() {
 
 void Listener::Run() {
     while (!StopRequested()) {
-        pollfd entry{fd_, POLLIN, 0};
-        if (poll(&entry, 1, kPollMs) <= 0) {
+        const short ready = WaitWithControls(fd_, POLLIN, controls_, printer_);
+        printer_.TakeAnswers(); // status blocks for a sender that is not connected are lost
+        if ((ready & POLLIN) == 0) {
             continue;
         }
         sockaddr_storage peer{};
@@ -188,7 +206,7 @@ void Listener::Run() {
         }
         printer_.Note("connection " + std::to_string(++connections_) + " from " +
                       DescribeAddress(reinterpret_cast<sockaddr*>(&peer), length));
-        Connection(fd, options_, printer_).Serve();
+        Connection(fd, options_, printer_, controls_).Serve();
     }
     if (StopSignal() != 0) {
         printer_.Note(std::string("stopping on ") + SignalName(StopSignal()));

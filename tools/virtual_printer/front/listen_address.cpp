@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/listen_address.h"
+#include "tools/virtual_printer/front/listen_address.h"
 
 #include "tools/virtual_printer/options.h"
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Kept in a file of its own: termios2 (asm/termbits.h) cannot share a file with termios.h.
-#include "tools/virtual_printer/line_settings.h"
+#include "tools/virtual_printer/front/line_settings.h"
 
 #include <asm/termbits.h>
 #include <stdexcept>

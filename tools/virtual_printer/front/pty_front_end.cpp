@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "tools/virtual_printer/pty_front_end.h"
+#include "tools/virtual_printer/front/pty_front_end.h"
 
-#include "tools/virtual_printer/line_settings.h"
-#include "tools/virtual_printer/link_owner.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/front/control_input.h"
+#include "tools/virtual_printer/front/line_settings.h"
+#include "tools/virtual_printer/front/link_owner.h"
+#include "tools/virtual_printer/front/outgoing.h"
 #include "tools/virtual_printer/stop_signal.h"
-#include "tools/virtual_printer/trace_format.h"
 
 #include <cerrno>
 #include <chrono>
@@ -21,11 +23,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr char kXon = 0x11;
 constexpr char kXoff = 0x13;
-constexpr char kStatusOk = 0x12; // the answer to DLE EOT 1: online, no error
 constexpr int kPollMs = 50;
 constexpr auto kIdleFlush = std::chrono::milliseconds(300); // a pause ends a text run
-constexpr auto kTalkBackEvery = std::chrono::milliseconds(250);
 // At a stop the queue is read until it is empty; a sender still writing is cut off after more
 // than the queue can hold (about 20 KB), or after this time whatever happens.
 constexpr auto kDrainTime = std::chrono::seconds(2);
@@ -34,7 +35,7 @@ constexpr long long kDrainBytes = 64 * 1024;
 class PseudoTerminal {
 public:
     PseudoTerminal(const Options& options, Printer& printer)
-        : options_(options), printer_(printer) {}
+        : options_(options), printer_(printer), controls_(STDIN_FILENO) {}
     ~PseudoTerminal();
     std::string Open();
     void Run();
@@ -44,8 +45,12 @@ private:
     bool WatchLineSettings();
     bool ReadOnce();
     void Drain();
-    void TalkBack();
+    void TakeControls();
+    // Sends the answers, and XOFF or XON when the printer goes offline or online.
+    void SendBack();
     void Send(char byte);
+    // Whether XOFF holds the sender: --hold-xoff, or the printer is offline.
+    bool Holding() const { return options_.holdXoff || !flowOn_; }
 
     const Options& options_;
     Printer& printer_;
@@ -56,7 +61,9 @@ private:
     std::optional<LineSettings> line_;
     long long received_ = 0;
     Clock::time_point lastByte_ = Clock::now();
-    Clock::time_point lastStatus_{};
+    ControlInput controls_;
+    Outgoing outgoing_;
+    bool flowOn_ = true; // no XOFF sent for the printer's state
 };
 
 PseudoTerminal::~PseudoTerminal() {
@@ -85,7 +92,8 @@ std::string PseudoTerminal::Open() {
     if (!note.empty()) {
         printer_.Note(note, true);
     }
-    if (options_.holdXoff) {
+    flowOn_ = printer_.TakesPrintData();
+    if (Holding()) {
         Send(kXoff);
         // The line discipline acts on it a moment later; the port is announced after that.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -114,7 +122,7 @@ std::string PseudoTerminal::OpenPort() {
     termios raw{};
     tcgetattr(slave_, &raw);
     cfmakeraw(&raw);
-    if (options_.holdXoff) {
+    if (options_.holdXoff || !printer_.TakesPrintData()) {
         raw.c_iflag |= IXON; // so that XOFF stops the port even before a program sets it up
     }
     tcsetattr(slave_, TCSANOW, &raw);
@@ -122,7 +130,27 @@ std::string PseudoTerminal::OpenPort() {
 }
 
 void PseudoTerminal::Send(char byte) {
-    [[maybe_unused]] const ssize_t n = write(master_, &byte, 1); // dropped if the queue is full
+    outgoing_.Add(std::string_view(&byte, 1));
+    outgoing_.WriteTo(master_, false);
+}
+
+void PseudoTerminal::SendBack() {
+    outgoing_.Add(printer_.TakeAnswers());
+    const bool online = printer_.TakesPrintData();
+    if (online != flowOn_ && !options_.holdXoff) {
+        outgoing_.Add(std::string(1, online ? kXon : kXoff));
+    }
+    flowOn_ = online;
+    outgoing_.WriteTo(master_, false);
+    if (const size_t dropped = outgoing_.TakeDropped(); dropped > 0) {
+        printer_.Note(std::to_string(dropped) + " answer bytes dropped: the sender does not read");
+    }
+}
+
+void PseudoTerminal::TakeControls() {
+    for (const std::string& line : controls_.Read()) {
+        printer_.ControlLine(line);
+    }
 }
 
 // Reads the line settings; reports a change (after the first reading) in the trace. Returns
@@ -142,7 +170,7 @@ bool PseudoTerminal::WatchLineSettings() {
     if (!first && options_.trace) {
         printer_.Note("line settings changed: " + DescribeLineSettings(now));
     }
-    if (!first && options_.holdXoff) {
+    if (!first && Holding()) {
         Send(kXoff); // a program that sets the line up may have restarted output; stop it again
     }
     return true;
@@ -162,31 +190,30 @@ bool PseudoTerminal::ReadOnce() {
     received_ += n;
     lastByte_ = Clock::now();
     printer_.Receive(std::string_view(buffer, static_cast<size_t>(n)));
-    TalkBack();
     return true;
-}
-
-void PseudoTerminal::TalkBack() {
-    if (options_.talkBack && lastByte_ - lastStatus_ >= kTalkBackEvery) {
-        Send(kStatusOk);
-        lastStatus_ = lastByte_;
-    }
 }
 
 void PseudoTerminal::Run() {
     bool pending = false; // bytes since the last pause
     while (!StopRequested()) {
-        pollfd entry{master_, POLLIN, 0};
-        const int ready = poll(&entry, 1, kPollMs);
+        // While the printer's receive buffer is full, the port's queue fills instead.
+        const short wanted = static_cast<short>((printer_.HasRoom() ? POLLIN : 0) |
+                                                (outgoing_.Empty() ? 0 : POLLOUT));
+        pollfd entries[2] = {{master_, wanted, 0}, {controls_.PollFd(), POLLIN, 0}};
+        poll(entries, 2, kPollMs);
         // After the wait: a program sets the line up before it writes, so new settings are
         // reported ahead of the bytes sent under them.
         WatchLineSettings();
-        if (ready > 0 && ReadOnce()) {
+        if (entries[1].revents != 0) {
+            TakeControls();
+        }
+        if ((entries[0].revents & POLLIN) != 0 && ReadOnce()) {
             pending = true;
         } else if (pending && Clock::now() - lastByte_ >= kIdleFlush) {
             printer_.Pause();
             pending = false;
         }
+        SendBack();
         if (options_.hangupAfter >= 0 && received_ >= options_.hangupAfter) {
             printer_.Note("hanging up after " + std::to_string(received_) + " bytes");
             break;
