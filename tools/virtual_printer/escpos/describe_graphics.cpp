@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Meanings of the images, barcodes, 2D codes, page mode and the other pL pH blocks.
+#include "tools/virtual_printer/escpos/barcode_data.h"
 #include "tools/virtual_printer/escpos/describe.h"
 
 #include <array>
@@ -92,31 +93,30 @@ Described Graphics(const Event& e) {
     }
 }
 
-const char* BarcodeName(unsigned m) {
-    static const std::array<const char*, 15> names{"UPC-A",
-                                                   "UPC-E",
-                                                   "EAN-13",
-                                                   "EAN-8",
-                                                   "CODE39",
-                                                   "ITF",
-                                                   "CODABAR",
-                                                   "CODE93",
-                                                   "CODE128",
-                                                   "GS1-128",
-                                                   "GS1 DataBar Omnidirectional",
-                                                   "GS1 DataBar Truncated",
-                                                   "GS1 DataBar Limited",
-                                                   "GS1 DataBar Expanded",
-                                                   "CODE128 (auto)"};
-    const unsigned index = m <= 6 ? m : m - 65;
-    return index < names.size() ? names[index] : "barcode";
+// What a barcode says, as its readable text shows it: GS1 fields with their identifiers in
+// parentheses.
+std::string BarcodeText(const BarcodeContent& content) {
+    if (content.gs1Fields.empty()) {
+        return Quoted(content.text);
+    }
+    std::string text;
+    for (const auto& [ai, value] : content.gs1Fields) {
+        text += "(" + ai + ")" + value;
+    }
+    return Quoted(text);
 }
 
 Described Barcodes(const Event& e) {
     switch (e.kind) {
-    case Kind::Barcode:
-        return {"", std::string(BarcodeName(e.Param(2))) + " " + Quoted(e.Data()) + " (" +
-                        Decimal(static_cast<unsigned>(e.Data().size())) + " bytes)"};
+    case Kind::Barcode: {
+        const Symbology symbology = SymbologyOf(e.Param(2));
+        const BarcodeContent content = ContentOf(symbology, e.Data());
+        const std::string name = std::string("GS k ") + SymbologyName(symbology);
+        if (!content.error.empty()) {
+            return {name, Quoted(e.Data()) + " (not printed: " + content.error + ")"};
+        }
+        return {name, BarcodeText(content)};
+    }
     case Kind::BarcodeHeight:
         return {"", "barcode height " + Decimal(e.Param(2)) + " dots"};
     case Kind::BarcodeWidth:

@@ -35,6 +35,8 @@ PrinterModel::Effect PrinterModel::Apply(const Event& event) {
     ApplyStyle(event);
     ApplyLayout(event);
     ApplyOther(event);
+    graphics_.Apply(event);
+    symbols_.Apply(event);
     const Effect effect = ApplyPrinter(event);
     if (std::optional<Answer> answer = AnswerTo(event, physical_, identity_)) {
         if (event.kind == Kind::AutoStatusBack) {
@@ -178,6 +180,8 @@ PrinterModel::Effect PrinterModel::ApplyPrinter(const Event& e) {
     switch (e.kind) {
     case Kind::Initialise:
         modes_ = DefaultModes();
+        graphics_.Initialise();
+        symbols_ = {};
         asb_ = 0;
         return {};
     case Kind::Cut:

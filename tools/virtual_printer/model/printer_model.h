@@ -4,11 +4,13 @@
 #include "tools/virtual_printer/escpos/command.h"
 #include "tools/virtual_printer/model/printer_state.h"
 #include "tools/virtual_printer/model/status.h"
+#include "tools/virtual_printer/model/stored.h"
 
 #include <vector>
 
 // Everything a printer remembers: its modes (what ESC @ resets), its physical state (paper,
-// cover, drawer, cutter) and whether it sends Automatic Status Back. It applies each decoded
+// cover, drawer, cutter), whether it sends Automatic Status Back, the pictures it holds and the
+// 2D symbols' settings and data (stored.h). It applies each decoded
 // command to that state and builds the answers; it draws nothing and does no I/O.
 //
 // Answers pile up in order until TakeAnswers(): the answer to a query, and a status block
@@ -41,6 +43,8 @@ public:
 
     const Physical& State() const { return physical_; }
     const Modes& CurrentModes() const { return modes_; }
+    const StoredGraphics& Graphics() const { return graphics_; }
+    const SymbolSettings& Symbols() const { return symbols_; }
     const Identity& Who() const { return identity_; }
     bool TakesPrintData() const { return !physical_.Offline(); }
     unsigned AsbMask() const { return asb_; }
@@ -58,6 +62,8 @@ private:
     int printWidth_;
     Physical physical_;
     Modes modes_;
+    StoredGraphics graphics_;
+    SymbolSettings symbols_;
     unsigned asb_ = 0;
     Bytes lastBlock_;
     std::vector<Answer> answers_;

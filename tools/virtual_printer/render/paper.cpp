@@ -78,6 +78,57 @@ void Paper::Stamp(const Bitmap& bitmap, int x, int top) {
     }
 }
 
+void Paper::StampImage(const DotImage& image, int x, int top, int clipLeft, int clipRight) {
+    clipLeft = std::max({clipLeft, x, 0});
+    clipRight = std::min({clipRight, x + image.width, kWidth});
+    const int y1 = std::min(maxRows_, top + image.height);
+    if (clipLeft >= clipRight || top >= y1 || top < 0 || !Reach(y1)) {
+        return;
+    }
+    const int stride = image.Stride();
+    const int firstByte = (clipLeft - x) / 8;
+    const int lastByte = (clipRight - x - 1) / 8;
+    for (int y = top; y < y1; ++y) {
+        const uint8_t* source = image.bits.data() + static_cast<size_t>(y - top) * stride;
+        uint64_t* row = Row(y);
+        for (int i = firstByte; i <= lastByte; ++i) {
+            uint64_t byte = source[i];
+            if (byte == 0) {
+                continue;
+            }
+            const int dot = x + i * 8; // the byte's first dot on the paper
+            // Leave out the dots outside [clipLeft, clipRight).
+            const int from = std::max(clipLeft - dot, 0);
+            const int to = std::min(clipRight - dot, 8);
+            byte &= (0xFFu >> from) & (0xFFu << (8 - to));
+            const int shift = 56 - (dot % 64); // the byte's top bit onto its dot
+            if (shift >= 0) {
+                row[dot / 64] |= byte << shift;
+            } else {
+                row[dot / 64] |= byte >> -shift;
+                if (const uint64_t rest = byte << (64 + shift); rest != 0) {
+                    row[dot / 64 + 1] |= rest; // never past the row: clipped at kWidth above
+                }
+            }
+        }
+    }
+}
+
+DotImage Paper::Region(int x, int top, int width, int height) const {
+    DotImage image = BlankImage(width, height);
+    const int y1 = std::min(rows_, top + height);
+    for (int y = std::max(0, top); y < y1; ++y) {
+        const uint64_t* row = words_.data() + static_cast<size_t>(y) * kWords;
+        for (int dx = std::max(0, -x); dx < width && x + dx < kWidth; ++dx) {
+            const int dot = x + dx;
+            if (row[dot / 64] >> (63 - dot % 64) & 1) {
+                image.Set(dx, y - top);
+            }
+        }
+    }
+    return image;
+}
+
 void Paper::Fill(int x0, int x1, int top, int height, int step, int phase) {
     x0 = std::max(0, x0);
     x1 = std::min(kWidth, x1);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tools/virtual_printer/model/dot_image.h"
+
 #include <QImage>
 
 #include <cstdint>
@@ -31,6 +33,13 @@ public:
     // Inks every `step`th dot of rows [top, top + height) between x0 and x1, starting at x0
     // (step 1: a solid bar), shifted by `phase` on odd rows (for a dotted tint).
     void Fill(int x0, int x1, int top, int height, int step = 1, int phase = 0);
+    // ORs a picture's ink onto the paper with its top left corner at (x, top), leaving out the
+    // dots left of `clipLeft` and from `clipRight` on.
+    void StampImage(const DotImage& image, int x, int top, int clipLeft = 0, int clipRight = kWidth);
+    // The dots of a rectangle as a picture (blank where the paper has no rows yet).
+    DotImage Region(int x, int top, int width, int height) const;
+    // How many rows have been reached (the lowest ink or fill is above it).
+    int Rows() const { return rows_; }
     // Removes the ink of a rectangle.
     void Erase(int x0, int x1, int top, int height);
     // Black on white, 1 bit a dot, the first `rows` rows (at most MaxRows()).

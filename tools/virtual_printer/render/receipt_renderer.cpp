@@ -27,12 +27,20 @@ unsigned Param(const Event& event, size_t index) {
 } // namespace
 
 ReceiptRenderer::ReceiptRenderer(int maxHeight)
-    : paper_(std::max(maxHeight, kMinMaxHeight)),
-      usableHeight_(paper_.MaxRows() - kLimitMarkHeight) {
+    : paper_(std::max(maxHeight, kMinMaxHeight)), ownModel_(Identity{}, kPrintWidth),
+      page_(paper_.MaxRows()), usableHeight_(paper_.MaxRows() - kLimitMarkHeight) {
     Reset();
 }
 
 void ReceiptRenderer::Reset() {
+    if (inPage_) {
+        std::swap(paper_, page_);
+        inPage_ = false;
+    }
+    page_.Clear();
+    ownModel_ = PrinterModel(Identity{}, kPrintWidth);
+    model_ = &ownModel_;
+    inLineHeight_ = 0;
     paper_.Clear();
     y_ = 0;
     inked_ = false;
@@ -65,6 +73,19 @@ std::string ReceiptRenderer::MarkLabel(const Event& event) {
 }
 
 std::optional<Receipt> ReceiptRenderer::Apply(const Event& event) {
+    const PrinterModel::Effect effect = ownModel_.Apply(event);
+    ownModel_.TakeAnswers();
+    if (!effect.carryOut) {
+        return std::nullopt;
+    }
+    return Apply(event, ownModel_);
+}
+
+std::optional<Receipt> ReceiptRenderer::Apply(const Event& event, const PrinterModel& model) {
+    model_ = &model;
+    if (ApplyPageMode(event) || ApplyGraphic(event)) {
+        return std::nullopt;
+    }
     switch (event.kind) {
     case Kind::Text:
         AddText(event.bytes);
@@ -123,7 +144,7 @@ void ReceiptRenderer::AddText(const Bytes& text) {
 }
 
 void ReceiptRenderer::FeedLines(int lines) {
-    if (!line_.empty()) {
+    if (LinePending()) {
         PrintLine();
         --lines;
     }
@@ -131,7 +152,9 @@ void ReceiptRenderer::FeedLines(int lines) {
 }
 
 void ReceiptRenderer::PrintLine() {
-    int height = lineSpacing_;
+    int height = std::max(lineSpacing_, inLineHeight_); // pictures in the line stand in it
+    inked_ = inked_ || inLineHeight_ > 0;
+    inLineHeight_ = 0;
     for (const Cell& cell : line_) {
         height = std::max(height, cell.height);
     }
@@ -187,7 +210,7 @@ void ReceiptRenderer::DrawLabel(const std::string& label, int top, int height) {
 }
 
 Receipt ReceiptRenderer::Cut(bool partial, int feedDots) {
-    if (!line_.empty()) {
+    if (LinePending()) {
         PrintLine();
     }
     Advance(feedDots);
@@ -209,7 +232,10 @@ Receipt ReceiptRenderer::Cut(bool partial, int feedDots) {
 }
 
 std::optional<Receipt> ReceiptRenderer::TakeUnfinished() {
-    if (!line_.empty()) {
+    if (inPage_) {
+        LeavePage(); // a page never printed (no FF) is not on the paper
+    }
+    if (LinePending()) {
         PrintLine();
     }
     if (!inked_) {

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+// Where the renderer places pictures (graphics.h) and prints the self-test page.
+#include "tools/virtual_printer/render/graphics.h"
+#include "tools/virtual_printer/render/receipt_renderer.h"
+#include "tools/virtual_printer/render/self_test.h"
+
+#include <algorithm>
+
+bool ReceiptRenderer::ApplyGraphic(const Event& event) {
+    if (event.kind == Kind::SelfTest) {
+        PrintSelfTest(event);
+        return true;
+    }
+    const Modes& modes = model_->CurrentModes();
+    std::optional<Graphic> graphic =
+        GraphicOf(event, *model_, glyphs_, std::clamp(modes.printWidth, 0, kPrintWidth));
+    if (!graphic) {
+        return false;
+    }
+    if (!graphic->mark.empty()) {
+        if (LinePending()) {
+            PrintLine();
+        }
+        DrawMark(graphic->mark);
+    } else {
+        PlaceGraphic(graphic->image, graphic->inLine);
+    }
+    return true;
+}
+
+void ReceiptRenderer::PlaceGraphic(const DotImage& image, bool inLine) {
+    if (!inLine && LinePending()) {
+        PrintLine();
+    }
+    const Modes& modes = model_->CurrentModes();
+    const int left = kMargin + std::clamp(modes.leftMargin, 0, kPrintWidth);
+    const int right = std::min(left + std::max(modes.printWidth, 0), kMargin + kPrintWidth);
+    int x = left;
+    if (!inPage_ && modes.justify == 1) {
+        x += std::max(0, (right - left - image.width) / 2);
+    } else if (!inPage_ && modes.justify == 2) {
+        x += std::max(0, right - left - image.width);
+    }
+    if (y_ < usableHeight_) {
+        const int top = static_cast<int>(y_);
+        if (top + image.height <= usableHeight_) {
+            paper_.StampImage(image, x, top, left, right);
+        } else { // only the rows above the preview's limit
+            DotImage upper = image;
+            upper.height = usableHeight_ - top;
+            upper.bits.resize(static_cast<size_t>(upper.Stride()) * upper.height);
+            paper_.StampImage(upper, x, top, left, right);
+        }
+    }
+    inked_ = true;
+    if (inLine) {
+        inLineHeight_ = std::max(inLineHeight_, image.height);
+    } else {
+        Advance(image.height);
+    }
+}
+
+// The page, line by line in the text modes in force.
+void ReceiptRenderer::PrintSelfTest(const Event& event) {
+    if (LinePending()) {
+        PrintLine();
+    }
+    const unsigned mode = event.Digit(event.dataAt + 1);
+    for (const std::string& line : SelfTestLines(*model_, mode, kPrintWidth / 12)) {
+        AddText(line);
+        PrintLine();
+    }
+}
