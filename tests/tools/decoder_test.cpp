@@ -92,8 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "GS v 0          raster image 8×2 dots, normal"},
         CommandCase{"1B 2A 21 01 00 0A 1B 0D",
                     "ESC * 33        column image, 24-dot double density, 1 dots wide"},
-        CommandCase{"1D 6B 49 05 7B 42 0A 31 32",
-                    "GS k CODE128    \"{B\\x0A12\" (not printed: a byte that code set B does not have)"},
+        CommandCase{
+            "1D 6B 49 05 7B 42 0A 31 32",
+            "GS k CODE128    \"{B\\x0A12\" (not printed: a byte that code set B does not have)"},
         CommandCase{"1D 6B 02 34 30 00", "GS k EAN-13     \"40\""},
         CommandCase{"1B 57 00 00 00 00 40 02 F4 01",
                     "ESC W           page area at 0, 0, 576×500 dots"},

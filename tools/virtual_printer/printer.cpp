@@ -109,7 +109,7 @@ void Printer::Dispatch(std::vector<Event>& events) {
 
 void Printer::Process(const Event& event) {
     const PrinterModel::Effect effect = model_.Apply(event);
-    TraceAnswers(&event, model_.TakeAnswers());
+    TraceAnswers(&event, model_.TakeAnswers(), SymbolNote(event, model_.Symbols()));
     if (effect.clearBuffers) {
         DropHeld();
     }
@@ -124,8 +124,10 @@ void Printer::Process(const Event& event) {
 
 // Queues the answers' bytes and traces them: the answer to `event` on its own line, status
 // blocks sent on a change as notes.
-void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answers) {
-    std::string note;
+void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answers,
+                           const std::string& detail) {
+    std::string note = detail;
+    bool answered = false; // the event's line shows its first answer
     std::vector<std::string> blocks;
     const std::string silent = options_.silent ? " (silent: not sent)" : "";
     for (const Answer& answer : answers) {
@@ -134,8 +136,9 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
         }
         if (answer.automatic) {
             blocks.push_back("# automatic status back" + AnswerNote(answer) + silent);
-        } else if (note.empty()) {
-            note = AnswerNote(answer) + silent;
+        } else if (!answered) {
+            note += AnswerNote(answer) + silent;
+            answered = true;
         }
     }
     if (!options_.trace) {

@@ -81,7 +81,9 @@ private:
 
     void Dispatch(std::vector<Event>& events);
     void Process(const Event& event);
-    void TraceAnswers(const Event* event, const std::vector<Answer>& answers);
+    // `detail` follows the event's meaning (what a symbol print printed).
+    void TraceAnswers(const Event* event, const std::vector<Answer>& answers,
+                      const std::string& detail = {});
     void Release();
     void DropHeld();
     void NoteOnlineChange();

@@ -97,7 +97,7 @@ AiShape ShapeOf(std::string_view ai2) {
         AiShape shape;
     };
     static constexpr Range kShapes[] = {
-        {0, 0, {2, 18}},  {1, 2, {2, 14}},  {3, 3, {2, 14}}, {4, 4, {2, 16}},  {10, 10, {2, 0}},
+        {0, 0, {2, 18}},  {1, 2, {2, 14}},  {3, 3, {2, 14}},  {4, 4, {2, 16}},  {10, 10, {2, 0}},
         {11, 19, {2, 6}}, {20, 20, {2, 2}}, {21, 22, {2, 0}}, {23, 29, {3, 0}}, {30, 30, {2, 0}},
         {31, 36, {4, 6}}, {37, 37, {2, 0}}, {38, 39, {4, 0}}, {40, 40, {3, 0}}, {41, 41, {3, 13}},
         {42, 42, {3, 0}}, {43, 69, {4, 0}}, {70, 70, {4, 0}}, {71, 71, {3, 0}}, {72, 89, {4, 0}},
@@ -190,11 +190,22 @@ Symbology SymbologyOf(unsigned m) {
 }
 
 const char* SymbologyName(Symbology symbology) {
-    static const std::array<const char*, 16> names{
-        "UPC-A",   "UPC-E",   "EAN-13",      "EAN-8",
-        "CODE39",  "ITF",     "CODABAR",     "CODE93",
-        "CODE128", "GS1-128", "GS1 DataBar", "GS1 DataBar Truncated",
-        "GS1 DataBar Limited", "GS1 DataBar Expanded", "CODE128 (auto)", "barcode"};
+    static const std::array<const char*, 16> names{"UPC-A",
+                                                   "UPC-E",
+                                                   "EAN-13",
+                                                   "EAN-8",
+                                                   "CODE39",
+                                                   "ITF",
+                                                   "CODABAR",
+                                                   "CODE93",
+                                                   "CODE128",
+                                                   "GS1-128",
+                                                   "GS1 DataBar",
+                                                   "GS1 DataBar Truncated",
+                                                   "GS1 DataBar Limited",
+                                                   "GS1 DataBar Expanded",
+                                                   "CODE128 (auto)",
+                                                   "barcode"};
     return names[static_cast<size_t>(symbology)];
 }
 

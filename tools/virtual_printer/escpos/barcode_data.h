@@ -40,7 +40,7 @@ const char* SymbologyName(Symbology symbology);
 struct BarcodeContent {
     std::string text;
     bool gs1 = false;
-    bool fnc1Inside = false; // an FNC1 after the first character
+    bool fnc1Inside = false;                                    // an FNC1 after the first character
     std::vector<std::pair<std::string, std::string>> gs1Fields; // identifier, data
     std::string error;
 };

@@ -80,8 +80,8 @@ DotImage Turned(const DotImage& image, int quarters) {
         return image;
     }
     const bool across = quarters != 2;
-    DotImage out = across ? BlankImage(image.height, image.width)
-                          : BlankImage(image.width, image.height);
+    DotImage out =
+        across ? BlankImage(image.height, image.width) : BlankImage(image.width, image.height);
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (!image.Dot(x, y)) {

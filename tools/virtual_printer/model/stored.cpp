@@ -14,7 +14,8 @@ DotImage PictureOf(const Event& e, size_t header, bool column, size_t colourByte
     const size_t from = e.dataAt + header + 4 + colourBytes;
     const std::string_view dots =
         from < e.bytes.size() ? std::string_view(e.bytes).substr(from) : std::string_view();
-    const size_t needed = column ? size_t(width) * ((height + 7) / 8) : size_t((width + 7) / 8) * height;
+    const size_t needed =
+        column ? size_t(width) * ((height + 7) / 8) : size_t((width + 7) / 8) * height;
     if (needed > dots.size()) {
         return {}; // dots missing: the function is ignored, as printers do
     }
@@ -28,12 +29,14 @@ DotImage PictureOf(const Event& e, size_t header, bool column, size_t colourByte
 }
 
 std::string KeyAt(const Event& e, size_t at) {
-    return {static_cast<char>(e.Param(e.dataAt + at)), static_cast<char>(e.Param(e.dataAt + at + 1))};
+    return {static_cast<char>(e.Param(e.dataAt + at)),
+            static_cast<char>(e.Param(e.dataAt + at + 1))};
 }
 
 size_t BytesOf(const std::map<std::string, DotImage>& store) {
-    return std::accumulate(store.begin(), store.end(), size_t{0},
-                           [](size_t sum, const auto& entry) { return sum + entry.second.bits.size(); });
+    return std::accumulate(
+        store.begin(), store.end(), size_t{0},
+        [](size_t sum, const auto& entry) { return sum + entry.second.bits.size(); });
 }
 
 // Keeps `image` under `key` if the store has room for it.
@@ -77,7 +80,8 @@ void StoredGraphics::Apply(const Event& e) {
         break;
     case Kind::DefineDownloadImage: {
         const std::string_view data = std::string_view(e.bytes).substr(4);
-        downloadImage = ColumnImage(data, static_cast<int>(e.Param(2)) * 8, static_cast<int>(e.Param(3)));
+        downloadImage =
+            ColumnImage(data, static_cast<int>(e.Param(2)) * 8, static_cast<int>(e.Param(3)));
         break;
     }
     default:
@@ -144,4 +148,21 @@ void SymbolSettings::Apply(const Event& e) {
     default:
         break;
     }
+}
+
+std::string SymbolNote(const Event& e, const SymbolSettings& s) {
+    static const char* const kLevels[] = {"L", "M", "Q", "H"};
+    if (e.kind == Kind::QrPrint) {
+        return " (" +
+               (s.qrModel == 3 ? std::string("Micro QR") : "model " + std::to_string(s.qrModel)) +
+               ", level " + kLevels[s.qrLevel & 3] + ", module " + std::to_string(s.qrModule) +
+               ", " + std::to_string(s.qrData.size()) + " bytes)";
+    }
+    if (e.kind == Kind::Pdf417Print) {
+        return " (columns " +
+               (s.pdfColumns == 0 ? std::string("auto") : std::to_string(s.pdfColumns)) +
+               ", module " + std::to_string(s.pdfModule) + ", " + std::to_string(s.pdfData.size()) +
+               " bytes)";
+    }
+    return {};
 }

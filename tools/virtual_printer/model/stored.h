@@ -39,9 +39,9 @@ struct SymbolSettings {
     int qrLevel = 0;  // 0 L, 1 M, 2 Q, 3 H
     std::string qrData;
     // PDF417
-    int pdfColumns = 0; // data columns, 0 for as many as fit
-    int pdfRows = 0;    // 0 for as many as needed
-    int pdfModule = 3;  // dots a module
+    int pdfColumns = 0;   // data columns, 0 for as many as fit
+    int pdfRows = 0;      // 0 for as many as needed
+    int pdfModule = 3;    // dots a module
     int pdfRowHeight = 3; // module heights a row
     bool pdfRatio = true; // error correction by ratio (pdfLevel tenths) or by level
     int pdfLevel = 1;
@@ -52,3 +52,8 @@ struct SymbolSettings {
 
     void Apply(const Event& event);
 };
+
+// What printing the stored symbol prints, for the print command's trace line:
+// " (model 2, level M, module 6, 27 bytes)" for GS ( k QR print, " (columns auto, module 3,
+// 40 bytes)" for PDF417; empty for any other command.
+std::string SymbolNote(const Event& event, const SymbolSettings& symbols);

@@ -22,7 +22,9 @@ Graphic ColumnBand(const Event& e) {
 }
 
 std::string KeyText(const Event& e, size_t at) {
-    const auto show = [](unsigned c) { return c > 0x20 && c < 0x7F ? std::string(1, char(c)) : "?"; };
+    const auto show = [](unsigned c) {
+        return c > 0x20 && c < 0x7F ? std::string(1, char(c)) : "?";
+    };
     return "\"" + show(e.Param(at)) + show(e.Param(at + 1)) + "\"";
 }
 
@@ -107,7 +109,8 @@ std::optional<Graphic> GraphicOf(const Event& event, const PrinterModel& model, 
         const bool code = event.kind == Kind::Barcode || event.kind == Kind::QrPrint ||
                           event.kind == Kind::Pdf417Print || event.kind == Kind::Code2dPrint;
         if (code) {
-            graphic = Graphic{{}, false,
+            graphic = Graphic{{},
+                              false,
                               std::to_string(graphic->image.width) + " dots wide: wider than the " +
                                   std::to_string(printWidth) + "-dot print area, not printed"};
         }

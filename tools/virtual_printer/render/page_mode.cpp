@@ -88,13 +88,13 @@ void ReceiptRenderer::PrintPage() {
     // The area as it lies on the paper; without ESC W the print width, and as long as what
     // was drawn (or the print width, for a page drawn across).
     const int width = m.pageWidth > 0 ? std::min(m.pageWidth, kPrintWidth) : kPrintWidth;
-    const int drawn = static_cast<int>(std::min<long long>(std::max<long long>(y_, paper_.Rows()),
-                                                           paper_.MaxRows()));
+    const int drawn = static_cast<int>(
+        std::min<long long>(std::max<long long>(y_, paper_.Rows()), paper_.MaxRows()));
     const int height = m.pageHeight > 0 ? std::min(m.pageHeight, paper_.MaxRows())
                                         : (across ? kPrintWidth : std::max(drawn, 1));
-    const DotImage page = Turned(paper_.Region(kMargin, 0, across ? height : width,
-                                               across ? width : height),
-                                 kQuarters[direction]);
+    const DotImage page =
+        Turned(paper_.Region(kMargin, 0, across ? height : width, across ? width : height),
+               kQuarters[direction]);
     paper_.Clear(); // printed: the page is blank again
     std::swap(paper_, page_);
     y_ = standardY_ + std::min(m.pageY, paper_.MaxRows());

@@ -35,7 +35,8 @@ public:
     void Fill(int x0, int x1, int top, int height, int step = 1, int phase = 0);
     // ORs a picture's ink onto the paper with its top left corner at (x, top), leaving out the
     // dots left of `clipLeft` and from `clipRight` on.
-    void StampImage(const DotImage& image, int x, int top, int clipLeft = 0, int clipRight = kWidth);
+    void StampImage(const DotImage& image, int x, int top, int clipLeft = 0,
+                    int clipRight = kWidth);
     // The dots of a rectangle as a picture (blank where the paper has no rows yet).
     DotImage Region(int x, int top, int width, int height) const;
     // How many rows have been reached (the lowest ink or fill is above it).

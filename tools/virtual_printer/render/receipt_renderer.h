@@ -98,9 +98,9 @@ private:
     Paper page_;
     bool inPage_ = false;
     long long standardY_ = 0; // the paper's position outside the page
-    int usableHeight_;   // rows for the print; the rest is room for the limit's mark
-    long long y_ = 0;    // the paper's position, in dots from the top of the receipt
-    bool inked_ = false; // anything printed or marked since the last cut
+    int usableHeight_;        // rows for the print; the rest is room for the limit's mark
+    long long y_ = 0;         // the paper's position, in dots from the top of the receipt
+    bool inked_ = false;      // anything printed or marked since the last cut
     std::vector<Cell> line_;
     int lineWidth_ = 0;
     // Print modes
