@@ -4,6 +4,7 @@
 #include "tests/support/fake_operator.h"
 #include "tests/tools/code_reader.h"
 #include "tests/tools/graphics_test_support.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 
@@ -213,6 +214,57 @@ TEST(SymbolDrawingTest, NothingToPrintLeavesAMark) {
         EXPECT_LE(InkBounds(image).Height(), 22 + 24);
         EXPECT_GT(InkBounds(image).Width(), 400);
     }
+}
+
+} // namespace
+
+namespace {
+
+struct TraceCase {
+    Bytes stream;
+    std::string expected; // command and meaning as the trace line has them
+};
+
+// The trace names each picture and code by what it prints.
+TEST(GraphicsTraceTest, NamesEachPictureAndCode) {
+    const std::vector<TraceCase> cases = {
+        {B({0x1D, 'v', '0', 0, 25, 0, 64, 0}) + Bytes(25 * 64, '\0'),
+         "GS v 0          raster image 200\u00d764 dots, normal"},
+        {FunctionB(73, "{BRCPT-2024-00042"), "GS k CODE128    \"RCPT-2024-00042\""},
+        {FunctionB(73, B({'{', 'C', 20, 24, '{', 'B', '-', 'A'})), "GS k CODE128    \"2024-A\""},
+        {FunctionB(74, "0109501101530003{110A1"), "GS k GS1-128    \"(01)09501101530003(10)A1\""},
+        {FunctionA(2, "400638133393"), "GS k EAN-13     \"400638133393\""},
+        {FunctionB(73, "RCPT"),
+         "GS k CODE128    \"RCPT\" (not printed: CODE128 data begins with {A, {B or {C)"},
+    };
+    for (const TraceCase& c : cases) {
+        const std::vector<Event> events = DecodeStream(c.stream);
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(TraceLine(events[0]).substr(52), c.expected);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A symbol's print line says what the stored settings and data make of it.
+TEST(GraphicsTraceTest, SymbolPrintsNameTheirSettings) {
+    PrinterModel model(Identity{}, 576);
+    const std::string data = "https://example.com/r/00042"; // 27 bytes
+    std::vector<Event> events = DecodeStream(QrStream(data, 6, 1));
+    std::string note;
+    for (const Event& event : events) {
+        model.Apply(event);
+        note += SymbolNote(event, model.Symbols());
+    }
+    EXPECT_EQ(note, " (model 2, level M, module 6, 27 bytes)");
+    note.clear();
+    for (const Event& event : DecodeStream(Pdf417Stream(data, 2, 4))) {
+        model.Apply(event);
+        note += SymbolNote(event, model.Symbols());
+    }
+    EXPECT_EQ(note, " (columns 4, module 2, 27 bytes)");
 }
 
 } // namespace

@@ -17,9 +17,16 @@ void DotImage::Fill(int x0, int y0, int x1, int y1) {
     y0 = std::max(0, y0);
     x1 = std::min(width, x1);
     y1 = std::min(height, y1);
+    if (x0 >= x1) {
+        return;
+    }
+    const size_t stride = static_cast<size_t>(Stride());
     for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) {
-            Set(x, y);
+        uint8_t* row = bits.data() + static_cast<size_t>(y) * stride;
+        for (int byte = x0 / 8; byte <= (x1 - 1) / 8; ++byte) {
+            const int from = std::max(x0 - byte * 8, 0);
+            const int to = std::min(x1 - byte * 8, 8);
+            row[byte] |= static_cast<uint8_t>((0xFFu >> from) & (0xFFu << (8 - to)));
         }
     }
 }

@@ -81,29 +81,24 @@ struct TextPlace {
     bool above, below;
 };
 
-Graphic WithText(const DotImage& bars, const std::string& text, TextPlace place, bool fontB,
-                 GlyphCache& glyphs) {
+Graphic WithText(const ZintSymbol& symbol, int module, int rowHeight, const std::string& text,
+                 TextPlace place, bool fontB, GlyphCache& glyphs) {
     const int cellWidth = fontB ? 9 : 12;
     const int cellHeight = fontB ? 17 : 24;
     const int textWidth = static_cast<int>(text.size()) * cellWidth;
     const int band = cellHeight + kTextGap;
-    const int width = std::max(bars.width, textWidth);
+    const int barsWidth = symbol.Width(module);
+    const int barsHeight = symbol.Height(rowHeight);
+    const int width = std::max(barsWidth, textWidth);
     const int top = place.above ? band : 0;
-    DotImage image = BlankImage(width, top + bars.height + (place.below ? band : 0));
-    const int barsLeft = (width - bars.width) / 2;
-    for (int y = 0; y < bars.height; ++y) {
-        for (int x = 0; x < bars.width; ++x) {
-            if (bars.Dot(x, y)) {
-                image.Set(barsLeft + x, top + y);
-            }
-        }
-    }
+    DotImage image = BlankImage(width, top + barsHeight + (place.below ? band : 0));
+    symbol.DrawInto(image, (width - barsWidth) / 2, top, module, rowHeight);
     const int textLeft = (width - textWidth) / 2;
     if (place.above) {
         PutText(image, text, textLeft, 0, cellWidth, cellHeight, glyphs);
     }
     if (place.below) {
-        PutText(image, text, textLeft, top + bars.height + kTextGap, cellWidth, cellHeight, glyphs);
+        PutText(image, text, textLeft, top + barsHeight + kTextGap, cellWidth, cellHeight, glyphs);
     }
     return {std::move(image), false, {}};
 }
@@ -140,7 +135,7 @@ std::optional<Graphic> BarcodeOf(const Event& e, const Modes& modes, GlyphCache&
     const int module = std::clamp(modes.barcodeWidth, 1, 6);
     const int height = std::max(modes.barcodeHeight, 1);
     const int rows = std::max(symbol.Get().rows, 1);
-    const DotImage bars = symbol.Draw(module, std::max(height / rows, 1));
     const TextPlace place{(modes.barcodeText & 1) != 0, (modes.barcodeText & 2) != 0};
-    return WithText(bars, Printable(symbol.Text()), place, modes.barcodeFont == 1, glyphs);
+    return WithText(symbol, module, std::max(height / rows, 1), Printable(symbol.Text()), place,
+                    modes.barcodeFont == 1, glyphs);
 }

@@ -32,19 +32,36 @@ std::string ZintSymbol::Encode(std::string_view data) {
     return {};
 }
 
-DotImage ZintSymbol::Draw(int moduleWidth, int rowHeight) const {
-    const int rows = std::max(symbol_->rows, 0);
-    const int columns = std::max(symbol_->width, 0);
-    DotImage image = BlankImage(columns * moduleWidth, rows * rowHeight);
-    for (int row = 0; row < rows; ++row) {
-        for (int column = 0; column < columns; ++column) {
-            const unsigned char byte = symbol_->encoded_data[row][column >> 3];
-            if ((byte >> (column & 7)) & 1) {
-                image.Fill(column * moduleWidth, row * rowHeight, (column + 1) * moduleWidth,
-                           (row + 1) * rowHeight);
+int ZintSymbol::Width(int moduleWidth) const {
+    return std::max(symbol_->width, 0) * moduleWidth;
+}
+
+int ZintSymbol::Height(int rowHeight) const {
+    return std::max(symbol_->rows, 0) * rowHeight;
+}
+
+void ZintSymbol::DrawInto(DotImage& image, int left, int top, int moduleWidth,
+                          int rowHeight) const {
+    for (int row = 0; row < symbol_->rows; ++row) {
+        for (int column = 0; column < symbol_->width;) {
+            // A bar: the run of set modules from here.
+            int end = column;
+            while (end < symbol_->width &&
+                   (symbol_->encoded_data[row][end >> 3] >> (end & 7) & 1)) {
+                ++end;
             }
+            if (end > column) {
+                image.Fill(left + column * moduleWidth, top + row * rowHeight,
+                           left + end * moduleWidth, top + (row + 1) * rowHeight);
+            }
+            column = end + 1;
         }
     }
+}
+
+DotImage ZintSymbol::Draw(int moduleWidth, int rowHeight) const {
+    DotImage image = BlankImage(Width(moduleWidth), Height(rowHeight));
+    DrawInto(image, 0, 0, moduleWidth, rowHeight);
     return image;
 }
 

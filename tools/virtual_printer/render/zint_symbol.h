@@ -21,7 +21,12 @@ public:
     zint_symbol& Get() { return *symbol_; }
     // "" once encoded, or libzint's reason why not.
     std::string Encode(std::string_view data);
-    // The modules, each `moduleWidth` dots wide and `rowHeight` dots high, from the top left.
+    // The symbol's size in dots with each module `moduleWidth` dots wide and `rowHeight` high.
+    int Width(int moduleWidth) const;
+    int Height(int rowHeight) const;
+    // Inks its modules onto `image` with the symbol's top left corner at (left, top).
+    void DrawInto(DotImage& image, int left, int top, int moduleWidth, int rowHeight) const;
+    // The modules alone.
     DotImage Draw(int moduleWidth, int rowHeight) const;
     // What libzint gives as the readable text.
     std::string Text() const;
