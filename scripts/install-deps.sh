@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format
     qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libzint-dev libzxing-dev librsvg2-bin
     fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
     xvfb xauth xdotool imagemagick hyperfine
     nodejs
