@@ -1,11 +1,14 @@
 // The virtual printer's decoder and renderer on long streams, in bytes per second: the
-// program's own streams repeated, plain text, a byte stream that is all commands, and images.
+// program's own streams repeated, plain text, a byte stream that is all commands, and images;
+// and the time from a receipt with a logo, barcodes and a QR code to its preview file.
 #include "tests/support/fake_operator.h"
 #include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
@@ -104,6 +107,98 @@ void BM_TraceProgramStreams(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
 }
 
+// A logo of 576 x 200 dots as GS v 0: a ring and a checked band, so that the rows differ.
+Bytes Logo() {
+    Bytes dots(72 * 200, '\0');
+    for (int y = 0; y < 200; ++y) {
+        for (int x = 0; x < 576; ++x) {
+            const int dx = x - 288;
+            const int dy = (y - 100) * 2;
+            const bool ring = std::abs(dx * dx + dy * dy - 160 * 160) < 2400;
+            const bool band = std::abs(y - 100) < 20 && ((x / 8 + y / 8) % 2 == 0);
+            if (ring || band) {
+                dots[static_cast<size_t>(y * 72 + x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+            }
+        }
+    }
+    return Hex("1D 76 30 00 48 00 C8 00") + dots;
+}
+
+// Raster images decoded and drawn: receipts of ten logos each, every one ended by a cut and
+// made into an image, as for a preview.
+void BM_DecodeAndRenderRasterImages(benchmark::State& state) {
+    const Bytes receipt = Repeated(Logo(), 10 * Logo().size()) + Hex("1D 56 00");
+    const Bytes stream = Repeated(receipt, 8 << 20);
+    std::vector<Event> events;
+    for (auto _ : state) {
+        EscPosDecoder decoder;
+        ReceiptRenderer renderer;
+        int receipts = 0;
+        for (size_t at = 0; at < stream.size(); at += kPiece) {
+            events.clear();
+            decoder.Feed(std::string_view(stream).substr(at, kPiece), events);
+            for (const Event& event : events) {
+                receipts += renderer.Apply(event).has_value();
+            }
+        }
+        benchmark::DoNotOptimize(receipts);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stream.size()));
+}
+
+// A receipt with a 576 x 200 logo, an EAN-13, a CODE128 and a QR code: from its first byte to
+// its preview PNG written to a file, the whole receipt (what follows the cut is only the last
+// of it).
+Bytes CodesReceipt() {
+    Bytes receipt = Hex("1B 40 1B 61 01") + Logo() + "\nRECEIPT 2024-00042\n" +
+                    Hex("1D 48 02 1D 68 50 1D 77 02 1D 6B 43 0C") + "400638133393\n" +
+                    Hex("1D 6B 49 11") + "{BRCPT-2024-00042\n" +
+                    Hex("1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31");
+    const std::string url = "https://example.com/r/2024/00042";
+    receipt += Hex("1D 28 6B") + Bytes(1, static_cast<char>(url.size() + 3)) + Hex("00 31 50 30") +
+               url + Hex("1D 28 6B 03 00 31 51 30") + "\nThank you\n" + Hex("1B 64 03 1D 56 42 00");
+    return receipt;
+}
+
+void BM_CodesReceiptToPreviewFile(benchmark::State& state) {
+    const Bytes receipt = CodesReceipt();
+    const QString path = QDir::temp().filePath("escpos_bench_preview.png");
+    for (auto _ : state) {
+        ReceiptRenderer renderer;
+        std::optional<Receipt> done;
+        for (const Event& event : DecodeStream(receipt)) {
+            if (std::optional<Receipt> cut = renderer.Apply(event)) {
+                done = std::move(cut);
+            }
+        }
+        if (!done || !done->image.save(path, "PNG")) {
+            state.SkipWithError("no preview written");
+            break;
+        }
+    }
+    QFile::remove(path);
+}
+
+// From the cut's arrival to the preview written: the receipt drawn up to its cut beforehand.
+void BM_CodesReceiptCutToPreviewFile(benchmark::State& state) {
+    const std::vector<Event> events = DecodeStream(CodesReceipt());
+    const QString path = QDir::temp().filePath("escpos_bench_preview.png");
+    for (auto _ : state) {
+        state.PauseTiming();
+        ReceiptRenderer renderer;
+        for (size_t i = 0; i + 1 < events.size(); ++i) {
+            renderer.Apply(events[i]);
+        }
+        state.ResumeTiming();
+        std::optional<Receipt> done = renderer.Apply(events.back());
+        if (!done || !done->image.save(path, "PNG")) {
+            state.SkipWithError("no preview written");
+            break;
+        }
+    }
+    QFile::remove(path);
+}
+
 // One receipt of the chart, encoded as the PNG the printer writes.
 void BM_PreviewPngOfTheChart(benchmark::State& state) {
     ReceiptRenderer renderer;
@@ -131,6 +226,9 @@ BENCHMARK(BM_RenderProgramStreams)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderTextLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TraceProgramStreams)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PreviewPngOfTheChart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DecodeAndRenderRasterImages)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodesReceiptToPreviewFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CodesReceiptCutToPreviewFile)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
