@@ -51,6 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
             BarcodeCase{"UpcA", FunctionB(65, "01234567890"), "UPCA", "012345678905"},
             BarcodeCase{"UpcAFunctionA", FunctionA(0, "01234567890"), "UPCA", "012345678905"},
             BarcodeCase{"UpcE", FunctionB(66, "0123456"), "UPCE", "01234565"},
+            // UPC-E in its UPC-A form: the zeros are suppressed (01200000345 -> 0123450).
+            BarcodeCase{"UpcEFromUpcA", FunctionB(66, "01200000345"), "UPCE", "01234505"},
+            BarcodeCase{"UpcEFromUpcAItemDigit", FunctionA(1, "012345000058"), "UPCE", "01234558"},
             BarcodeCase{"Ean13", FunctionB(67, "400638133393"), "EAN13", "4006381333931"},
             BarcodeCase{"Ean13WithCheck", FunctionA(2, "4006381333931"), "EAN13", "4006381333931"},
             BarcodeCase{"Ean8", FunctionB(68, "9638507"), "EAN8", "96385074"},

@@ -53,6 +53,31 @@ std::string Bracketed(const BarcodeContent& content) {
     return text;
 }
 
+// UPC-E given in its UPC-A form (11 digits, or 12 with the check digit): the number system and
+// the six digits that zero suppression leaves, or "" where the code has no UPC-E form.
+std::string SuppressZeros(const std::string& upcA) {
+    if ((upcA.size() != 11 && upcA.size() != 12) || (upcA[0] != '0' && upcA[0] != '1') ||
+        upcA.find_first_not_of("0123456789") != std::string::npos) {
+        return {};
+    }
+    const std::string maker = upcA.substr(1, 5);
+    const std::string item = upcA.substr(6, 5);
+    const std::string system = upcA.substr(0, 1);
+    if (maker.substr(3) == "00" && maker[2] <= '2' && item.substr(0, 2) == "00") {
+        return system + maker.substr(0, 2) + item.substr(2) + maker[2];
+    }
+    if (maker.substr(3) == "00" && item.substr(0, 3) == "000") {
+        return system + maker.substr(0, 3) + item.substr(3) + "3";
+    }
+    if (maker[4] == '0' && item.substr(0, 4) == "0000") {
+        return system + maker.substr(0, 4) + item[4] + "4";
+    }
+    if (item.substr(0, 4) == "0000" && item[4] >= '5') {
+        return system + maker + item[4];
+    }
+    return {};
+}
+
 // The content libzint encodes, and with which symbology.
 struct ZintInput {
     int symbology;
@@ -72,6 +97,10 @@ ZintInput InputOf(Symbology symbology, const BarcodeContent& content) {
     }
     if (!content.gs1Fields.empty()) {
         return {ZintSymbology(symbology), Bracketed(content), true};
+    }
+    if (symbology == Symbology::UpcE && content.text.size() > 8) {
+        const std::string shortForm = SuppressZeros(content.text);
+        return {BARCODE_UPCE, shortForm.empty() ? content.text : shortForm, false};
     }
     return {ZintSymbology(symbology), content.text, false};
 }
