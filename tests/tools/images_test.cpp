@@ -174,6 +174,16 @@ TEST(ImagesTest, MissingPicturesLeaveAMark) {
     }
 }
 
+// An image over the decoder's limit is counted past and marked, never drawn in part.
+TEST(ImagesTest, AnImageTooLongToHoldLeavesAMark) {
+    const Bytes huge = B({0x1D, 'v', '0', 0, 72, 0, 0x80, 0x3E}) + Bytes(72 * 16000, '\xFF');
+    const std::vector<Event> events = DecodeStream(huge + "\n");
+    ASSERT_EQ(events[0].flaw, Flaw::Skipped);
+    const InkBox box = InkBounds(RenderOne(huge));
+    EXPECT_GT(box.Width(), 400);
+    EXPECT_LE(box.Height(), 22);
+}
+
 // The graphics buffer prints once; ESC @ empties it and the downloaded image.
 TEST(ImagesTest, BufferAndDownloadedImageDoNotOutliveTheirUse) {
     const Bytes store = StoreGraphics(112, 1, 1, 16, 2, kRasterDots);

@@ -113,7 +113,7 @@ void Printer::Process(const Event& event) {
     if (effect.clearBuffers) {
         DropHeld();
     }
-    if (effect.carryOut) {
+    if (effect.carryOut || event.flaw == Flaw::Skipped) { // a skipped command leaves a mark
         Render(event);
     } else if (event.kind == Kind::Cut || event.kind == Kind::LegacyCut) {
         Note("cut not made: the cutter is jammed (autocutter error until DLE ENQ 1/2 or "

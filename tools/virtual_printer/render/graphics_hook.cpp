@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
 // Where the renderer places pictures (graphics.h) and prints the self-test page.
+#include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/render/graphics.h"
 #include "tools/virtual_printer/render/receipt_renderer.h"
 #include "tools/virtual_printer/render/self_test.h"
@@ -7,6 +8,14 @@
 #include <algorithm>
 
 bool ReceiptRenderer::ApplyGraphic(const Event& event) {
+    if (event.flaw == Flaw::Skipped) { // data over the decoder's limit: never drawn
+        if (LinePending()) {
+            PrintLine();
+        }
+        DrawMark(DescribeEvent(event).mnemonic + ": " + std::to_string(event.Length()) +
+                 " bytes, too long: not printed");
+        return true;
+    }
     if (event.kind == Kind::SelfTest) {
         PrintSelfTest(event);
         return true;

@@ -75,7 +75,7 @@ std::string ReceiptRenderer::MarkLabel(const Event& event) {
 std::optional<Receipt> ReceiptRenderer::Apply(const Event& event) {
     const PrinterModel::Effect effect = ownModel_.Apply(event);
     ownModel_.TakeAnswers();
-    if (!effect.carryOut) {
+    if (!effect.carryOut && event.flaw != Flaw::Skipped) {
         return std::nullopt;
     }
     return Apply(event, ownModel_);

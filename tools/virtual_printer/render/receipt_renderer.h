@@ -45,7 +45,8 @@ public:
     // used on its own); returns the receipt that a cut finishes.
     std::optional<Receipt> Apply(const Event& event);
     // Prints one event that `model` has applied already, drawing from its modes and what it
-    // holds; `model` is read only during the call.
+    // holds; `model` is read only during the call. A command whose data was skipped
+    // (Flaw::Skipped) leaves a mark.
     std::optional<Receipt> Apply(const Event& event, const PrinterModel& model);
     // Places a picture at the print position, moved right by the left margin and the
     // justification and cut at the print area's edges. A block (inLine false) prints the text
