@@ -150,10 +150,11 @@ void BM_DecodeAndRenderRasterImages(benchmark::State& state) {
 // its preview PNG written to a file, the whole receipt (what follows the cut is only the last
 // of it).
 Bytes CodesReceipt() {
-    Bytes receipt = Hex("1B 40 1B 61 01") + Logo() + "\nRECEIPT 2024-00042\n" +
-                    Hex("1D 48 02 1D 68 50 1D 77 02 1D 6B 43 0C") + "400638133393\n" +
-                    Hex("1D 6B 49 11") + "{BRCPT-2024-00042\n" +
-                    Hex("1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31");
+    Bytes receipt =
+        Hex("1B 40 1B 61 01") + Logo() + "\nRECEIPT 2024-00042\n" +
+        Hex("1D 48 02 1D 68 50 1D 77 02 1D 6B 43 0C") + "400638133393\n" + Hex("1D 6B 49 11") +
+        "{BRCPT-2024-00042\n" +
+        Hex("1D 28 6B 04 00 31 41 32 00 1D 28 6B 03 00 31 43 06 1D 28 6B 03 00 31 45 31");
     const std::string url = "https://example.com/r/2024/00042";
     receipt += Hex("1D 28 6B") + Bytes(1, static_cast<char>(url.size() + 3)) + Hex("00 31 50 30") +
                url + Hex("1D 28 6B 03 00 31 51 30") + "\nThank you\n" + Hex("1B 64 03 1D 56 42 00");
