@@ -84,7 +84,7 @@ TEST_P(PictureTest, PrintsDotForDotAtItsScale) {
 // GS 8 L: the same functions with a four-byte length.
 Bytes EightL(const Bytes& body) {
     const size_t n = body.size();
-    return B({0x1D, '8', 'L', int(n & 0xFF), int(n >> 8 & 0xFF), 0, 0}) + body;
+    return B({0x1D, '8', 'L', int(n & 0xFF), int(n >> 8 & 0xFF), int(n >> 16 & 0xFF), 0}) + body;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,6 +196,23 @@ TEST(ImagesTest, BufferAndDownloadedImageDoNotOutliveTheirUse) {
     const Bytes define = B({0x1D, '*', 1, 1}) + kDiagonalDots;
     EXPECT_EQ(InkCount(RenderOne(define + B({0x1B, '@', 0x1D, '/', 0}))),
               InkCount(RenderOne(B({0x1D, '/', 0}))));
+}
+
+// The NV store holds what fits in its capacity and refuses the rest; a refused key prints a
+// mark, the kept ones still print.
+TEST(ImagesTest, TheNvStoreRefusesWhatDoesNotFit) {
+    PrinterModel model(Identity{}, 576);
+    const size_t picture = 1000 * 1000; // 8000 x 1000 dots
+    for (char key = '0'; key < '6'; ++key) {
+        const Bytes head =
+            B({0x30, 67, 0x30, 'K', key, 1, 8000 & 0xFF, 8000 >> 8, 1000 & 0xFF, 1000 >> 8, 0x31});
+        for (const Event& event : DecodeStream(EightL(head + Bytes(picture, '\x01')))) {
+            model.Apply(event);
+        }
+    }
+    EXPECT_EQ(model.Graphics().nv.size(), 4u) << "four of 1,000,000 bytes fit in 4 MiB";
+    EXPECT_TRUE(model.Graphics().nv.contains("K0"));
+    EXPECT_FALSE(model.Graphics().nv.contains("K5"));
 }
 
 // A stored picture whose dots do not match its size is ignored, as printers ignore it.

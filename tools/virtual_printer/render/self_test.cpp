@@ -54,7 +54,7 @@ std::vector<std::string> SelfTestLines(const PrinterModel& model, unsigned mode,
         Field("QR code", "model " + std::to_string(s.qrModel) + ", module " +
                              std::to_string(s.qrModule) + ", level " + kLevels[s.qrLevel & 3]),
         Field("NV graphics", Keys(model.Graphics().nv)),
-        Field("State", DescribePhysical(model.State())),
+        Field("State", DescribeAbnormal(model.State())),
     };
     if (mode == 3) {
         for (int line = 0; line < kPatternLines; ++line) {
