@@ -43,7 +43,8 @@ const doc = [
     'Thank you',
     '{command:\\x1bp\\x00\\x19\\xfa}',
 ].join('\n');
-const printer = {cpl: 48, encoding: 'cp437', command: 'escpos', cutting: true};
+// gradient false: the logo is a line drawing, thresholded rather than dithered as a photo.
+const printer = {cpl: 48, encoding: 'cp437', command: 'escpos', cutting: true, gradient: false};
 fs.writeFileSync(path.join(outDir, 'receiptline.bin'),
                  Buffer.from(receiptline.transform(doc, printer), 'binary'));
 fs.writeFileSync(path.join(outDir, 'receiptline.svg'),
