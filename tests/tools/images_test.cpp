@@ -104,6 +104,13 @@ INSTANTIATE_TEST_SUITE_P(
                     kRasterArt, 1, 1},
         PictureCase{"BufferRasterScaled",
                     StoreGraphics(112, 2, 2, 16, 2, kRasterDots) + kPrintBuffer, kRasterArt, 2, 2},
+        // A second colour's plane joins the first (both print black here).
+        PictureCase{"BufferTwoColours",
+                    StoreGraphics(112, 1, 1, 16, 2, B({0xF0, 0x00, 0xAA, 0x00})) +
+                        GsParen('L', B({0x30, 112, 0x30, 1, 1, 0x32, 16, 0, 2, 0, 0x00, 0x0F, 0x00,
+                                        0x55})) +
+                        kPrintBuffer,
+                    kRasterArt, 1, 1},
         PictureCase{"BufferColumn", StoreGraphics(113, 1, 1, 3, 8, kColumnDots) + kPrintBuffer,
                     kColumnArt, 1, 1},
         PictureCase{"BufferThroughGs8L",

@@ -53,18 +53,35 @@ int Scale(unsigned n) {
 
 } // namespace
 
+// Another colour's plane of the same size joins the picture (the preview prints every colour
+// in black); anything else replaces it.
+void StoredGraphics::StoreInBuffer(const Event& e) {
+    const size_t d = e.dataAt;
+    DotImage plane = PictureOf(e, 6, e.kind == Kind::GraphicsStoreColumn, 0);
+    const int colour = static_cast<int>(e.Param(d + 5));
+    if (colour != bufferColour && plane.width == buffer.image.width &&
+        plane.height == buffer.image.height && !plane.Empty()) {
+        for (size_t i = 0; i < plane.bits.size(); ++i) {
+            buffer.image.bits[i] |= plane.bits[i];
+        }
+    } else {
+        buffer = {std::move(plane), Scale(e.Param(d + 3)), Scale(e.Param(d + 4))};
+    }
+    bufferColour = colour;
+}
+
 void StoredGraphics::Apply(const Event& e) {
     const size_t d = e.dataAt;
     const unsigned fn = e.Param(d + 1);
     switch (e.kind) {
     case Kind::GraphicsStoreRaster:
     case Kind::GraphicsStoreColumn:
-        buffer = {PictureOf(e, 6, e.kind == Kind::GraphicsStoreColumn, 0), Scale(e.Param(d + 3)),
-                  Scale(e.Param(d + 4))};
+        StoreInBuffer(e);
         break;
     case Kind::GraphicsPrint:
         printed = std::move(buffer);
         buffer = {};
+        bufferColour = 0;
         break;
     case Kind::NvGraphicsDefine:
         Keep(nv, KeyAt(e, 3), PictureOf(e, 6, fn == 68, 1));
@@ -91,6 +108,7 @@ void StoredGraphics::Apply(const Event& e) {
 
 void StoredGraphics::Initialise() {
     buffer = {};
+    bufferColour = 0;
     printed = {};
     downloadImage = {};
     download.clear();

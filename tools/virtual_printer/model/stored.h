@@ -20,8 +20,9 @@ struct StoredGraphics {
         DotImage image;
         int scaleX = 1, scaleY = 1;
     };
-    Scaled buffer;  // waiting for function 50
-    Scaled printed; // what the last function 50 printed
+    Scaled buffer;        // waiting for function 50; a second colour's plane inked onto it
+    int bufferColour = 0; // the colour (c) of the plane last stored
+    Scaled printed;       // what the last function 50 printed
     DotImage downloadImage;
     std::map<std::string, DotImage> nv;       // by key, two characters
     std::map<std::string, DotImage> download; // by key
@@ -29,6 +30,9 @@ struct StoredGraphics {
     void Apply(const Event& event);
     // What ESC @ clears.
     void Initialise();
+
+private:
+    void StoreInBuffer(const Event& event);
 };
 
 // The 2D symbols' settings and stored data (GS ( k, GS Z), as the next print uses them.
