@@ -4,9 +4,17 @@
 #include "tests/support/fake_operator.h"
 #include "tests/tools/code_reader.h"
 #include "tests/tools/graphics_test_support.h"
+#include "tests/tools/printer_fixture.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -268,6 +276,40 @@ TEST(GraphicsTraceTest, SymbolPrintsNameTheirSettings) {
         note += SymbolNote(event, model.Symbols());
     }
     EXPECT_EQ(note, " (columns 4, module 2, 27 bytes)");
+}
+
+} // namespace
+
+namespace {
+
+// Through the real program: the printer model applies each command and the renderer draws
+// from it; the trace names the codes and the preview's codes read back.
+TEST(GraphicsThroughThePrinterTest, AReceiptWithALogoAndCodesPrintsAndReads) {
+    std::ifstream file(std::string(TESTS_DIR) + "/escpos_corpus/receipt_logo_codes",
+                       std::ios::binary);
+    const Bytes receipt((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_GT(receipt.size(), 14400u);
+    VirtualPrinter printer({"--trace", "--png", ""});
+    const int fd = OpenPort(printer.Link());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(WriteAllTo(fd, receipt));
+    EXPECT_NE(printer.Process().WaitForLine("# preview: " + printer.PngDir() + "/job-001", 20s),
+              "");
+    close(fd);
+    const std::string trace = printer.Stop();
+    EXPECT_NE(trace.find("GS k EAN-13     \"400638133393\""), std::string::npos) << trace;
+    EXPECT_NE(trace.find("GS k CODE128    \"RCPT-2024-00042\""), std::string::npos);
+    EXPECT_NE(trace.find("QR code: print (model 2, level M, module 6, 32 bytes)"),
+              std::string::npos);
+    EXPECT_NE(trace.find("raster image 576\u00d7200 dots, normal"), std::string::npos);
+    std::map<std::string, std::string> read;
+    for (const ReadCode& code :
+         ReadCodes(QImage(QString::fromStdString(printer.PngDir() + "/job-001.png")))) {
+        read[code.format] = code.bytes;
+    }
+    EXPECT_EQ(read["EAN-13"], "4006381333931");
+    EXPECT_EQ(read["Code128"], "RCPT-2024-00042");
+    EXPECT_EQ(read["QRCode"], "https://example.com/r/2024/00042");
 }
 
 } // namespace
