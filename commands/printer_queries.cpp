@@ -118,7 +118,8 @@ Asked AskOnce(PrinterLink& link, Query query, milliseconds deadline, QueryClock:
     link.DiscardInput();
     const auto due = Earlier(QueryClock::now() + deadline, end);
     ReplyScanner scanner(info.shape);
-    if (link.Write(info.bytes, due)) {
+    asked.written = link.Write(info.bytes, due);
+    if (asked.written) {
         while (!scanner.Complete() && link.CanReply()) {
             const Bytes got = link.Read(due);
             if (got.empty() && QueryClock::now() >= due) {
@@ -184,6 +185,9 @@ std::string AskAfterStall(PrinterLink& link, QueryClock::time_point end) {
             break;
         }
         report.asked.push_back(AskOnce(link, query, kStallReply, end, kStallTiming));
+        if (!report.asked.back().written) {
+            break;
+        }
     }
     report.canReply = link.CanReply();
     switch (ReadinessOf(report)) {

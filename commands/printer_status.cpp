@@ -71,14 +71,14 @@ std::optional<uint8_t> BitsFrom(const StatusReport& report, Source source) {
     }
 }
 
-// Whether the source can say anything on this port at all.
+// Whether the source can say anything on this kind of port: a parallel port gives no replies.
 bool SourceApplies(const StatusReport& report, Source source) {
     switch (source) {
     case Source::UsbLines:
     case Source::ParallelLines:
         return BitsFrom(report, source).has_value();
     default:
-        return report.canReply || report.Find(static_cast<Query>(static_cast<int>(source)));
+        return !report.portLines || report.portLines->kind != PortLines::Kind::Parallel;
     }
 }
 

@@ -17,6 +17,7 @@ struct Asked {
     Query query;
     std::optional<Bytes> reply; // nullopt: no reply by its deadline
     std::chrono::milliseconds deadline{0};
+    bool written = true; // false: the printer did not even take the query
 };
 
 // Everything one status enquiry learned.
