@@ -90,8 +90,13 @@ bool ItemApplies(const StatusReport& report, StatusItem item) {
 
 std::string Seconds(double seconds) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", seconds);
-    return text;
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    std::string shown = text;
+    shown.erase(shown.find_last_not_of('0') + 1);
+    if (shown.back() == '.') {
+        shown.pop_back();
+    }
+    return shown + " s";
 }
 
 std::string Join(const std::vector<std::string>& parts, const char* separator) {
@@ -175,7 +180,7 @@ const std::array<ItemWords, kStatusItemCount>& ItemTable() {
          1},
         {StatusItem::AutoRecoverableError,
          "auto_recoverable_error",
-         "Passing error",
+         "Self-clearing error",
          {"none", "error that clears by itself (e.g. head too hot)"},
          {nullptr, "error that clears by itself (e.g. head too hot)"},
          kBool,

@@ -33,3 +33,13 @@ std::string NotSentLine(const std::string& portText) {
     return portText.empty() ? "Not sent: no port chosen"
                             : "Not sent: \u201c" + portText + "\u201d names no port";
 }
+
+std::string PortShown(const PortTarget& target, int bitsPerSecond) {
+    return Destination(target, bitsPerSecond);
+}
+
+std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message,
+                       const std::string& printerReport) {
+    const std::string line = FailedLine(target, message);
+    return printerReport.empty() ? line : line + " \u2014 " + printerReport;
+}

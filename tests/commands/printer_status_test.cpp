@@ -64,7 +64,7 @@ TEST(StatusWords, WhatWasNotAskedOrAnsweredIsNotReported) {
     report.asked.resize(3);        // DLE EOT 4 was not asked
     EXPECT_EQ(ReadinessOf(report), Readiness::Ready);
     for (const char* line : {"Paper: not reported", "Cutter: not reported", "Maker: not reported",
-                             "DLE EOT 3: no reply within 0.50 s", "Cover: closed"}) {
+                             "DLE EOT 3: no reply within 0.5 s", "Cover: closed"}) {
         EXPECT_TRUE(HasLine(report, line)) << line << "\n" << Lines(report);
     }
 }

@@ -93,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         BitCase{3, 0x04, "Mechanical error: mechanical error (recoverable)", "mechanical error"},
         BitCase{3, 0x08, "Cutter: cutter error", "cutter error"},
         BitCase{3, 0x20, "Unrecoverable error: unrecoverable error", "unrecoverable error"},
-        BitCase{3, 0x40, "Passing error: error that clears by itself (e.g. head too hot)",
+        BitCase{3, 0x40, "Self-clearing error: error that clears by itself (e.g. head too hot)",
                 "error that clears by itself (e.g. head too hot)"},
         BitCase{4, 0x04, "Paper: near its end", "ready, paper near its end"},
         BitCase{4, 0x08, "Paper: near its end", "ready, paper near its end"},
