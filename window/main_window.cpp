@@ -10,6 +10,7 @@
 #include "window/layout.h"
 #include "window/message_boxes.h"
 #include "window/port_box.h"
+#include "window/query_outcome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,7 +56,8 @@ MainWindow::MainWindow(const DeviceMap& devices, MessageBoxes& boxes, std::optio
                        const QString& fontFamily)
     : serialPort(devices), boxes_(boxes), devices_(devices),
       scale_(scale.value_or(MeasuredLayoutScale())),
-      dispatch_(inputs_, notice_, devices, serialPort), actions_(inputs_, notice_, dispatch_) {
+      dispatch_(inputs_, notice_, devices, serialPort), actions_(inputs_, notice_, dispatch_),
+      queries_(dispatch_) {
     setObjectName("Form1");
     setWindowTitle(Text(kWindowCaption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -99,6 +101,8 @@ void MainWindow::CreateControls() {
     additionalCommandBox = Make<QCheckBox>(this, "ad");
     tRangeLabel = Make<QLabel>(this, "Label5");
     statusLine = Make<QLabel>(this, "status");
+    statusButton = Make<QPushButton>(this, "ask");
+    findButton = Make<QPushButton>(this, "find");
 }
 
 void MainWindow::SetTexts() {
@@ -131,6 +135,9 @@ void MainWindow::SetTexts() {
     setDefaultTButton->setText(Text("Set  t ="));
     defaultTValueEdit->setText(Text("0"));
     additionalCommandBox->setText(Text("Additional Command"));
+    statusButton->setText(Text("Printer &Status"));
+    findButton->setText(Text("&Find"));
+    findButton->setToolTip(Text("Find the speed the serial printer answers at"));
     UpdateTRow(); // neither box is ticked: the rules start both rows disabled
     UpdateDefaultTRow();
     QStringList mapping;
@@ -157,10 +164,23 @@ void MainWindow::PlaceControls(const QString& fontFamily) {
 }
 
 void MainWindow::SetTabOrder() {
-    QWidget* order[] = {
-        portBox,     baudBox,        exitButton,        printButton,       drawerButton,
-        cutButton,   setTBox,        printHButton,      setTButton,        tValueEdit,
-        defaultTBox, codePageButton, setDefaultTButton, defaultTValueEdit, additionalCommandBox};
+    QWidget* order[] = {portBox,
+                        baudBox,
+                        findButton,
+                        exitButton,
+                        printButton,
+                        drawerButton,
+                        cutButton,
+                        statusButton,
+                        setTBox,
+                        printHButton,
+                        setTButton,
+                        tValueEdit,
+                        defaultTBox,
+                        codePageButton,
+                        setDefaultTButton,
+                        defaultTValueEdit,
+                        additionalCommandBox};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -181,6 +201,8 @@ void MainWindow::ConnectControls() {
     for (const auto& [button, action] : actionButtons) {
         connect(button, &QPushButton::clicked, this, [this, run = action] { Run(run); });
     }
+    connect(statusButton, &QPushButton::clicked, this, &MainWindow::AskStatus);
+    connect(findButton, &QPushButton::clicked, this, &MainWindow::FindBaud);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(setTBox, &QCheckBox::toggled, this, &MainWindow::UpdateTRow);
     connect(defaultTBox, &QCheckBox::toggled, this, &MainWindow::UpdateDefaultTRow);
@@ -210,25 +232,63 @@ InputValues MainWindow::ReadInputs() const {
     return values;
 }
 
-void MainWindow::Run(void (CommandSet::*action)()) {
+bool MainWindow::BeginAction(FailureContext::Value value) {
     if (runner_.Running()) {
-        return;
+        return false;
     }
     if (runner_.Stuck()) { // its thread still uses the port and the inputs
         ShowOutcome(RefusedWhileStuck());
-        return;
+        return false;
     }
     inputs_ = ReadInputs();
     notice_.text.reset();
     progress_.Reset();
-    context_ = ContextOf(inputs_, devices_,
-                         action == &CommandSet::SetT          ? FailureContext::Value::T
-                         : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
-                                                              : FailureContext::Value::None);
+    context_ = ContextOf(inputs_, devices_, value);
     actionStart_ = SteadyClock::now();
     inputBlocker_ = std::make_unique<InputBlocker>(this);
     progressTimer_.start();
+    return true;
+}
+
+void MainWindow::Run(void (CommandSet::*action)()) {
+    const FailureContext::Value value = action == &CommandSet::SetT ? FailureContext::Value::T
+                                        : action == &CommandSet::SetDefaultT
+                                            ? FailureContext::Value::DefaultT
+                                            : FailureContext::Value::None;
+    if (!BeginAction(value)) {
+        return;
+    }
+    asking_ = false;
     runner_.Start([this, action] { return OutcomeOf([this, action] { (actions_.*action)(); }); });
+}
+
+// The answer replaces what OutcomeOf would show for a send; a failure or the notice stays.
+void MainWindow::RunQuery(std::function<void(ActionOutcome& answer)> ask) {
+    if (!BeginAction(FailureContext::Value::None)) {
+        return;
+    }
+    asking_ = true;
+    runner_.Start([this, ask = std::move(ask)] {
+        ActionOutcome answer;
+        const ActionOutcome outcome = OutcomeOf([&] { ask(answer); });
+        return outcome.error || outcome.notice ? outcome : answer;
+    });
+}
+
+void MainWindow::AskStatus() {
+    RunQuery([this](ActionOutcome& answer) {
+        if (const std::optional<StatusReport> report = queries_.Status()) {
+            answer = StatusOutcome(*report, *context_.target);
+        }
+    });
+}
+
+void MainWindow::FindBaud() {
+    RunQuery([this](ActionOutcome& answer) {
+        if (const std::optional<SpeedSearch> search = queries_.FindBaud()) {
+            answer = SpeedSearchOutcome(*search, *context_.target);
+        }
+    });
 }
 
 ActionOutcome MainWindow::OutcomeOf(const std::function<void()>& run) const {
@@ -240,8 +300,8 @@ ActionOutcome MainWindow::OutcomeOf(const std::function<void()>& run) const {
         outcome.detail = DescribeFailure(failure, context_).Text();
         // A value that is no number ends the action before any port is touched.
         const bool portTouched = dynamic_cast<const ConversionError*>(&failure) == nullptr;
-        outcome.resultLine =
-            FailedLine(portTouched ? context_.target : std::nullopt, failure.Message());
+        outcome.resultLine = FailedLine(portTouched ? context_.target : std::nullopt,
+                                        failure.Message(), failure.PrinterReport());
     } catch (const std::exception& failure) {
         outcome.error = failure.what();
         outcome.resultLine = FailedLine(context_.target, failure.what());
@@ -263,8 +323,12 @@ bool MainWindow::GiveUpIfStuck() {
         return false;
     }
     stuckTarget_ = context_.target;
-    ShowOutcome(OutcomeOf([this] {
-        ThrowGivenUpFailure(*context_.target, progress_.phase.load(), dispatch_.StallLimit());
+    // A question's answer is lost with its thread, even when it was stuck closing the port.
+    const SendPhase phase = progress_.phase.load();
+    const bool answerLost = asking_ && phase == SendPhase::Closing;
+    ShowOutcome(OutcomeOf([this, phase, answerLost] {
+        ThrowGivenUpFailure(*context_.target, answerLost ? SendPhase::Writing : phase,
+                            dispatch_.StallLimit());
     }));
     return true;
 }
@@ -294,6 +358,12 @@ void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
     ShowBusyCursor(false);
     if (outcome.error && !closing_) {
         boxes_.ShowError(*outcome.error, outcome.detail);
+    }
+    if (outcome.foundBaud && !closing_) {
+        baudBox->setEditText(QString::fromStdString(*outcome.foundBaud));
+    }
+    if (outcome.report && !closing_) {
+        boxes_.ShowAnswer(*outcome.report, outcome.reportDetail);
     }
     emit ActionEnded();
 }
@@ -327,7 +397,8 @@ void MainWindow::ShowProgress() {
     if (now - actionStart_ < kQuietStart) {
         return;
     }
-    QString text = QString("Sending to %1").arg(QString::fromStdString(inputs_.port));
+    QString text =
+        QString(asking_ ? "Asking %1" : "Sending to %1").arg(QString::fromStdString(inputs_.port));
     const int written = progress_.piecesWritten.load();
     if (written > 1) {
         text += QString(": %1 of %2 writes").arg(written).arg(CommandSet::kCodePageWrites);

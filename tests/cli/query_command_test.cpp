@@ -63,12 +63,6 @@ void PrintTo(const StatusCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::map<Bytes, Bytes> With(std::map<Bytes, Bytes> replies, const std::string& query,
-                            const std::string& reply) {
-    replies[Hex(query)] = Hex(reply);
-    return replies;
-}
-
 class StatusCommandTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(StatusCommandTest, ExitStatusWordsAndJson) {

@@ -21,6 +21,13 @@ inline std::map<Bytes, Bytes> HealthyReplies() {
             {Hex("1D 49 44"), text("X5KE012345")}};
 }
 
+// `replies` with the reply to `query` (hex) replaced by `reply` (hex).
+inline std::map<Bytes, Bytes> With(std::map<Bytes, Bytes> replies, const std::string& query,
+                                   const std::string& reply) {
+    replies[Hex(query)] = Hex(reply);
+    return replies;
+}
+
 // A responder that answers from `replies` at once and stays silent on any other query.
 inline Responder AnswerFrom(std::map<Bytes, Bytes> replies) {
     return [replies = std::move(replies)](const Bytes& query) {
