@@ -346,6 +346,11 @@ std::vector<std::string> StatusLines(const StatusReport& report) {
     const auto id = [](const std::optional<uint8_t>& value) {
         return value ? HexByte(*value) : std::string("not reported");
     };
+    const bool identityAsked = report.Find(Query::ModelId) != nullptr;
+    const std::optional<int> offline = LevelOf(report, StatusItem::Offline);
+    if (!identityAsked && offline && *offline > 0) {
+        lines.emplace_back("Identity: not asked while the printer is offline");
+    }
     lines.push_back("Maker: " + named(identity.maker));
     lines.push_back("Model: " + named(identity.model));
     lines.push_back("Firmware: " + named(identity.firmware));

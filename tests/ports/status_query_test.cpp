@@ -73,6 +73,7 @@ TEST_P(StatusBitTest, EachBitIsToldInWords) {
     const bool offline = c.line == "Online: offline";
     EXPECT_EQ(SeenQueries(server.Log()), offline ? kStatusQueries : kEveryQuery)
         << "identity queries go only to a printer that is online";
+    EXPECT_EQ(HasLine(*report, "Identity: not asked while the printer is offline"), offline);
     EXPECT_EQ(ToHex(server.Log().Others()), "") << "nothing but queries is sent";
     EXPECT_FALSE(asked.rig.serialPort.IsOpen());
 }
