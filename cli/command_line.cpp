@@ -5,7 +5,9 @@
 #include "cli/port_list.h"
 #include "cli/query_command.h"
 #include "cli/utf8_text.h"
+#include "commands/failure_text.h"
 #include "ports/device_map.h"
+#include "ports/mapping_check.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -169,6 +171,14 @@ int ShowHelpOrVersion(QCommandLineParser& parser) {
     return PrintOutput(text.toStdString()) ? 0 : kOutputFailed;
 }
 
+// A port mapping that cannot be used stops every run before it starts, as a usage error.
+int RefuseToStart(const std::vector<RefusedMapping>& refused) {
+    const MappingRefusal refusal = DescribeRefusedMappings(refused);
+    std::fprintf(stderr, "printer-test: %s\n%s\n", ErrorBoxText(refusal.message).c_str(),
+                 refusal.detail.c_str());
+    return kUsageError;
+}
+
 int ListPorts(const QCommandLineParser& parser, const Options& options, const DeviceMap& devices) {
     if (!parser.positionalArguments().isEmpty()) {
         return UsageError("--list-ports takes no action");
@@ -221,6 +231,10 @@ int RunCommandLine(int argc, char** argv) {
     }
     if (parser.isSet("help") || parser.isSet("help-all") || parser.isSet("version")) {
         return ShowHelpOrVersion(parser);
+    }
+    if (const std::vector<RefusedMapping> refused = RefusedMappingsInEnvironment();
+        !refused.empty()) {
+        return RefuseToStart(refused);
     }
     const DeviceMap devices = DeviceMap::FromEnvironment();
     if (parser.isSet(options.listPorts)) {

@@ -3,6 +3,7 @@
 
 #include "cli/json_text.h"
 #include "ports/device_map.h"
+#include "ports/device_text.h"
 #include "ports/port_target.h"
 
 namespace {
@@ -35,16 +36,26 @@ const char* KindName(DetectedKind kind) {
     return "";
 }
 
+// One line of the text list: the fields joined by tabs, each with its control characters
+// escaped, so that no value can end its field or its line early.
+std::string Line(std::initializer_list<std::string_view> fields) {
+    std::string line;
+    for (const std::string_view field : fields) {
+        line += (line.empty() ? "" : "\t") + EscapedControls(field);
+    }
+    return line + "\n";
+}
+
 } // namespace
 
 std::string PortListText(const DeviceMap& devices, const DetectionRoots& roots) {
     std::string text;
     for (const PortName& port : kPortNames) {
         const auto target = ResolvePortText(port.name, devices);
-        text += std::string(port.name) + "\t" + target->device + "\t" + LegName(target->leg) + "\n";
+        text += Line({port.name, target->device, LegName(target->leg)});
     }
     for (const DetectedDevice& device : DetectDevices(roots)) {
-        text += device.path + "\t" + device.description + "\t" + KindName(device.kind) + "\n";
+        text += Line({device.path, device.description, KindName(device.kind)});
     }
     return text;
 }

@@ -8,6 +8,7 @@
 class DeviceMap;
 
 // The six port names with the devices they stand for, then every connected device with its
-// description: one per line, fields separated by tabs, or as one JSON object.
+// description: one per line, fields separated by tabs (a tab, line break or other control
+// character in a field written as \t, \n, \xHH, a backslash as \\), or as one JSON object.
 std::string PortListText(const DeviceMap& devices, const DetectionRoots& roots);
 std::string PortListJson(const DeviceMap& devices, const DetectionRoots& roots);

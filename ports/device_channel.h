@@ -22,9 +22,14 @@ public:
     // Opens `path` for output: an existing device or FIFO as it is, an existing regular file
     // emptied, wherever it lies. A new file is created only where devices do not live: a path
     // that really leads under /dev (after links and dot segments) fails with "File not found"
-    // and creates nothing. `stallLimit`: a write that makes no progress for this long fails with
-    // code 110, so that an offline printer cannot hold the program for ever. A reader that goes
-    // away fails the write with code 32 and never ends the program.
+    // and creates nothing; a new file that another send creates at the same moment is opened as
+    // it then is. The device or file is this channel's alone until it is closed, whichever
+    // name, link or leg (the serial layer included) leads to it: while another sender has it,
+    // the open fails with code 11 and changes nothing (a regular file is emptied only once it
+    // is ours). /dev/null, /dev/zero and /dev/full are shared. `stallLimit`: a write that makes
+    // no progress for this long fails with code 110, so that an offline printer cannot hold the
+    // program for ever. A reader that goes away fails the write with code 32 and never ends
+    // the program.
     static DeviceChannel OpenForOutput(const std::string& path,
                                        std::chrono::milliseconds stallLimit = kDefaultStallLimit);
 

@@ -16,6 +16,7 @@
 #include <linux/lp.h>
 #include <optional>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -27,6 +28,9 @@ namespace {
 constexpr int kNotOpenForOutput = 105;
 constexpr int kFileNotOpen = 103;
 constexpr int kMaxLinks = 40; // as the kernel's own limit on symbolic links in a path
+// Opens of a file that others create and remove again between ours; one retry is what a race
+// between two sends needs.
+constexpr int kCreateAttempts = 3;
 
 // Blocks SIGPIPE for the calling thread while it lives, and takes back one that a write raised
 // meanwhile: a FIFO whose reader has gone answers a write with SIGPIPE as well as EPIPE, and
@@ -108,29 +112,61 @@ int OpenBounded(const char* path, int flags) {
                        [&] { return sys().open(path, flags, 0666); });
 }
 
-// Opens what exists at `path` (a device, a FIFO, a regular file, which is emptied), or creates
-// a regular file there unless it would land where devices live. Throws DeviceError.
+// Opens what exists at `path` (a device, a FIFO, a regular file), or creates a regular file
+// there unless it would land where devices live. Nothing is emptied yet: that waits until the
+// file is ours alone. Throws DeviceError.
 FileDescriptor OpenOrCreate(const std::string& path) {
-    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_TRUNC;
-    FileDescriptor fd(OpenBounded(path.c_str(), flags));
-    if (fd.IsOpen()) {
-        return fd;
+    const int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    for (int attempt = 1;; ++attempt) {
+        FileDescriptor fd(OpenBounded(path.c_str(), flags));
+        if (fd.IsOpen()) {
+            return fd;
+        }
+        if (errno != ENOENT) {
+            throw DeviceError::FromErrno(errno);
+        }
+        const std::optional<fs::path> place = CreationPlace(path);
+        if (!place) {
+            throw DeviceError::FromErrno(errno);
+        }
+        if (WhereDevicesLive(*place)) {
+            throw DeviceError::FromErrno(ENOENT);
+        }
+        FileDescriptor created(OpenBounded(place->c_str(), flags | O_CREAT | O_EXCL));
+        if (created.IsOpen()) {
+            return created;
+        }
+        // Another send created the file between the two opens: it is opened as it now is.
+        if (errno != EEXIST || attempt == kCreateAttempts) {
+            throw DeviceError::FromErrno(errno);
+        }
     }
-    if (errno != ENOENT) {
-        throw DeviceError::FromErrno(errno);
+}
+
+// /dev/null, /dev/zero and /dev/full keep nothing that is sent to them, so nothing sent there
+// can mix: every sender may use them at once.
+bool KeepsNothing(const struct stat& info) {
+    if (!S_ISCHR(info.st_mode)) {
+        return false;
     }
-    const std::optional<fs::path> place = CreationPlace(path);
-    if (!place) {
-        throw DeviceError::FromErrno(errno);
+    for (const char* sink : {"/dev/null", "/dev/zero", "/dev/full"}) {
+        struct stat sinkInfo {};
+        if (stat(sink, &sinkInfo) == 0 && S_ISCHR(sinkInfo.st_mode) &&
+            sinkInfo.st_rdev == info.st_rdev) {
+            return true;
+        }
     }
-    if (WhereDevicesLive(*place)) {
-        throw DeviceError::FromErrno(ENOENT);
+    return false;
+}
+
+// The device for this channel alone, with the serial layer's kind of lock (a flock on the open
+// file): every port name, link and leg that leads to the same device or file meets the same
+// lock, and a killed sender leaves none behind. Another sender holding it fails with
+// EWOULDBLOCK. A file system that cannot lock at all does not stop the send.
+void TakeExclusiveUse(int fd) {
+    if (sys().flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        throw DeviceError::FromErrno(EWOULDBLOCK);
     }
-    FileDescriptor created(OpenBounded(place->c_str(), flags | O_CREAT | O_EXCL));
-    if (!created.IsOpen()) {
-        throw DeviceError::FromErrno(errno);
-    }
-    return created;
 }
 
 // The kernel's device numbers of USB printers (usblp) and parallel printer ports (lp).
@@ -158,7 +194,15 @@ DeviceChannel DeviceChannel::OpenForOutput(const std::string& path,
     if (sys().fstat(fd.Get(), &info) != 0) {
         throw DeviceError(kNotOpenForOutput); // fd's destructor releases the handle
     }
-    DeviceChannel channel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode), stallLimit);
+    if (!KeepsNothing(info)) {
+        TakeExclusiveUse(fd.Get());
+    }
+    // Emptied only now that no other sender can be writing it.
+    if (S_ISREG(info.st_mode) && sys().ftruncate(fd.Get(), 0) != 0) {
+        throw DeviceError::FromErrno(errno);
+    }
+    DeviceChannel channel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode),
+                          stallLimit);
     channel.kind_ = KindOf(info);
     return channel;
 }

@@ -111,3 +111,21 @@ std::string MakerAndModel(std::string_view maker, std::string_view model, size_t
     }
     return cleanModel.empty() ? cleanMaker : cleanMaker + " " + cleanModel;
 }
+
+std::string EscapedControls(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t' || c == '\n' || c == '\r') {
+            out += c == '\t' ? "\\t" : c == '\n' ? "\\n" : "\\r";
+        } else if (byte < 0x20 || byte == 0x7F) {
+            static constexpr char kHex[] = "0123456789abcdef";
+            out += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}

@@ -29,3 +29,8 @@ std::string MakerAndModel(std::string_view maker, std::string_view model, size_t
 
 // `text` without blanks, tabs and line ends at either end.
 std::string_view TrimAscii(std::string_view text);
+
+// `text` with every control character (C0 and DEL) written as an escape, "\t", "\n", "\r" or
+// "\xHH", and each backslash doubled, so that it stays one field of one line; all other bytes
+// unchanged.
+std::string EscapedControls(std::string_view text);

@@ -64,6 +64,11 @@ void PortDispatch::SendToDeviceFile(const std::string& path, const PieceProducer
 
 void PortDispatch::SendToSerialPort(const std::string& portName, const std::string& baudText,
                                     const PieceProducer& produce) {
+    // A port that a failure leaves open keeps no other program out once the send has ended.
+    const struct LetGoAtEnd {
+        SerialPort& port;
+        ~LetGoAtEnd() { port.LetGo(); }
+    } letGo{serialPort_};
     Reached(SendPhase::Opening);
     serialPort_.SetPort(portName);
     serialPort_.SetBaudRate(BaudRateFromText(baudText));

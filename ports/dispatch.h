@@ -55,7 +55,8 @@ public:
     // before it passes on.
     void SendToDeviceFile(const std::string& path, const PieceProducer& produce);
     // Sets the port (a port name or a terminal's path) and the speed, opens, one write per
-    // piece, closes. A failed write leaves the port open (unless the device itself has gone).
+    // piece, closes. A failed write leaves the port open (unless the device itself has gone),
+    // but let go (SerialPort::LetGo).
     void SendToSerialPort(const std::string& port, const std::string& baudText,
                           const PieceProducer& produce);
     // One connection to the network printer at `address`, every piece written in it.

@@ -3,13 +3,11 @@
 
 #include "commands/command_set.h"
 #include "commands/errors.h"
-#include "ports/device_text.h"
 #include "ports/network_channel.h"
+#include "ports/port_notice.h"
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -57,6 +55,8 @@ const std::vector<DetailRow>& Table() {
          "Switch the printer on and check its cable, or start the program that reads the FIFO"},
         {Family::Device, kAnyStep, EBUSY, "Another program is using the device",
          "Close the other program and try again"},
+        {Family::Device, kAnyStep, EWOULDBLOCK, "Another program is using the port",
+         "Wait until the other program or send has finished, or close it, and try again"},
         {Family::Device, kAnyStep, EISDIR, "That is a folder, not a device", "{mapping}"},
         {Family::Device, kAnyStep, EPIPE, "The reader at the other end went away",
          "Start the program that reads the FIFO again"},
@@ -267,47 +267,9 @@ FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& 
     return detail;
 }
 
-namespace {
-
-bool StartsWithTcpScheme(std::string_view text) {
-    constexpr std::string_view kScheme = "tcp://";
-    return text.size() >= kScheme.size() &&
-           std::equal(kScheme.begin(), kScheme.end(), text.begin(), [](char a, char b) {
-               return a == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-} // namespace
-
 FailureDetail DescribeNotice(const std::string& portText) {
-    if (portText.empty()) {
-        return {"", "No port is chosen",
-                "Choose a port from the list, or type a device path or a network printer",
-                std::nullopt};
-    }
-    if (TrimAscii(portText).size() != portText.size()) {
-        // The blank cannot be seen in the box, so the text is shown between quotes.
-        return {"\u201c" + portText + "\u201d",
-                "That names no port: the text has a blank or a line break at its start or end",
-                "Remove it; port names, device paths and network printers are taken exactly as "
-                "typed",
-                std::nullopt};
-    }
-    if (StartsWithTcpScheme(portText)) {
-        return {portText,
-                "That names no network printer: tcp:// takes a host name or an address, and a "
-                "port from 1 to 65535 after a colon",
-                "Type it as tcp://printer.local, tcp://192.168.1.50:9100 or tcp://[fe80::1%eth0]",
-                std::nullopt};
-    }
-    if (portText.find('/') == std::string::npos &&
-        portText.find_first_of(".:") != std::string::npos) {
-        return {portText, "That names no port: a printer's host name needs tcp:// before it",
-                "Type tcp://" + portText + ", or the printer's IP address", std::nullopt};
-    }
-    return {portText, "That names no port: port names are exact, case included",
-            "Choose LPT1, LPT2, COM1-COM4 or a connected device from the list, or type a device "
-            "path (/dev/...) or a network printer (192.168.1.50, tcp://printer:9100)",
+    NoticeAdvice notice = AdviseOnPortText(portText);
+    return {std::move(notice.where), std::move(notice.reason), std::move(notice.advice),
             std::nullopt};
 }
 

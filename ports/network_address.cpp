@@ -120,15 +120,25 @@ bool IsLabel(std::string_view label) {
            AllOf(label, [](char c) { return IsLetterOrDigit(c) || c == '-'; });
 }
 
+// A label that the C library, and web browsers, read as a number: decimal or octal digits, or
+// hexadecimal after "0x". A name that ends in one is taken as an IPv4 address in one of the
+// old forms ("0x7f000001", "127.0.0.0x1", "0x7f.1"), whatever its other labels are.
+bool IsNumberLabel(std::string_view label) {
+    if (label.size() >= 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X')) {
+        return AllOf(label.substr(2), IsHexDigit);
+    }
+    return AllOf(label, IsDigit);
+}
+
 bool IsHostName(std::string_view text) {
-    bool lastAllDigits = false;
+    bool endsInNumber = false;
     return text.size() <= kMaxHostNameLength &&
            EachPart(text, '.',
                     [&](std::string_view label, bool) {
-                        lastAllDigits = AllOf(label, IsDigit);
+                        endsInNumber = IsNumberLabel(label);
                         return IsLabel(label);
                     }) &&
-           !lastAllDigits;
+           !endsInNumber;
 }
 
 bool StartsWithScheme(std::string_view text) {

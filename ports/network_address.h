@@ -35,8 +35,10 @@ struct NetworkAddress {
 //              zero groups, the last two groups may be written as ipv4; then optionally
 //              "%" zone, zone = 1-15 letters, digits, ".", "_", "-" (a network interface)
 //   hostname = labels joined by ".", each 1-63 letters, digits and "-", no "-" first or last;
-//              253 characters at most; the last label is not all digits (so that "10.1.1"
-//              or "tcp://3232235777" can never be taken as an IPv4 address in another form)
+//              253 characters at most; the last label is no number: not all digits, and not
+//              "0x" followed by hex digits only (so that "10.1.1", "tcp://3232235777",
+//              "tcp://0x7f000001" or "tcp://127.0.0.0x1" can never be taken as an IPv4
+//              address in another form)
 //   port     = 1-5 decimal digits, no leading zero, 1-65535; absent: 9100
 //
 // "tcp://" may be written in any letter case. Nothing else is accepted: no blanks anywhere,

@@ -37,4 +37,9 @@ public:
     // True when the device has hung up or gone away since it was opened (a printer switched
     // off, an adapter unplugged): a descriptor in that state never works again.
     virtual bool HasGone() const = 0;
+    // Open() takes the device for exclusive use. LetGo() gives that up while the device stays
+    // open with its settings and lines as they are; Hold() takes it back, and is false (the
+    // device let go still) when another program has taken it meanwhile.
+    virtual void LetGo() noexcept = 0;
+    virtual bool Hold() = 0;
 };

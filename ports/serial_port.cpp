@@ -90,6 +90,7 @@ SerialPort::~SerialPort() {
 
 void SerialPort::SetPort(const std::string& name) {
     DropIfGone();
+    TakeBack();
     if (name == port_) {
         return;
     }
@@ -102,6 +103,7 @@ void SerialPort::SetPort(const std::string& name) {
 
 void SerialPort::SetBaudRate(BaudRate rate) {
     DropIfGone();
+    TakeBack();
     if (rate == baudRate_) {
         return;
     }
@@ -113,6 +115,7 @@ void SerialPort::SetBaudRate(BaudRate rate) {
 
 void SerialPort::Open() {
     DropIfGone();
+    TakeBack();
     if (IsOpen()) {
         return;
     }
@@ -132,6 +135,7 @@ size_t SerialPort::Write(const Bytes& bytes, std::chrono::milliseconds limit) {
     if (bytes.empty()) {
         return 0;
     }
+    TakeBack();
     if (!IsOpen()) {
         throw SerialPortError(SerialStep::Write, EBADF);
     }
@@ -163,6 +167,7 @@ void SerialPort::SetOutputFlowControl(bool on) {
 }
 
 void SerialPort::Close() {
+    TakeBack();
     if (!IsOpen()) {
         return;
     }
@@ -173,6 +178,18 @@ void SerialPort::Close() {
 void SerialPort::DropIfGone() {
     if (device_ != nullptr && device_->HasGone()) {
         device_.reset(); // hung up while left open: the next open takes the device afresh
+    }
+}
+
+void SerialPort::LetGo() noexcept {
+    if (device_ != nullptr) {
+        device_->LetGo();
+    }
+}
+
+void SerialPort::TakeBack() {
+    if (device_ != nullptr && !device_->Hold()) {
+        device_.reset(); // another program's now: released as it is, nothing discarded
     }
 }
 
@@ -188,5 +205,9 @@ void SerialPort::OnDevice(const std::function<void()>& operation) {
 }
 
 void ApplyBaudText(SerialPort& port, std::string_view baudText) {
+    const struct LetGoAfter {
+        SerialPort& port;
+        ~LetGoAfter() { port.LetGo(); }
+    } letGo{port};
     port.SetBaudRate(BaudRateFromText(baudText));
 }

@@ -85,9 +85,15 @@ public:
     // Discards pending input and releases the device; does nothing when already closed.
     void Close();
     bool IsOpen() const noexcept { return device_ != nullptr; }
+    // For the time between actions: a port that a failure left open keeps its line toward the
+    // printer (its speed, DTR) but no longer keeps other programs out. Whatever uses it next
+    // takes it back first; a port that another program has taken meanwhile is then closed
+    // (without discarding that program's input), so that the next open finds it busy.
+    void LetGo() noexcept;
 
 private:
     void DropIfGone();
+    void TakeBack();
     // Runs an operation on the open device; one that lost the device leaves the port closed.
     void OnDevice(const std::function<void()>& operation);
 
@@ -98,5 +104,6 @@ private:
 };
 
 // A new baud text: the speed is stored for the next open, or handed at once to a port that a
-// failure left open.
+// failure left open (and let go again); a port that another program has taken meanwhile is
+// closed instead, the speed kept for the next send.
 void ApplyBaudText(SerialPort& port, std::string_view baudText);

@@ -84,6 +84,8 @@ public:
     void Close() override;
     bool IsOpen() const noexcept override { return fd_.IsOpen(); }
     bool HasGone() const override;
+    void LetGo() noexcept override;
+    bool Hold() override;
 
 private:
     [[noreturn]] void Fail(SerialStep step, int errnum);
@@ -94,7 +96,10 @@ private:
     FileDescriptor fd_;
     int bitsPerSecond_ = 0;
     bool outputFlowControl_ = true;
+    bool held_ = true; // opened for exclusive use
 };
+
+int TakeExclusiveUse(int fd);
 
 void PosixSerialDevice::Fail(SerialStep step, int errnum) {
     if (DeviceGone(errnum)) {
@@ -221,6 +226,20 @@ bool PosixSerialDevice::HasGone() const {
            (sys().poll(&entry, 1, 0) > 0 && (entry.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0);
 }
 
+void PosixSerialDevice::LetGo() noexcept {
+    if (held_ && fd_.IsOpen()) {
+        sys().flock(fd_.Get(), LOCK_UN);
+    }
+    held_ = false;
+}
+
+bool PosixSerialDevice::Hold() {
+    if (!held_ && fd_.IsOpen()) {
+        held_ = TakeExclusiveUse(fd_.Get()) == 0;
+    }
+    return held_;
+}
+
 // Our own lock is a flock, which dies with the process that holds it, so that a killed run
 // leaves nothing behind. A port that another program holds with TIOCEXCL is busy for us too,
 // also where the kernel would let root past that flag; we never set or clear it ourselves.
@@ -230,6 +249,7 @@ int TakeExclusiveUse(int fd) {
     }
     int exclusive = 0;
     if (Ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0) {
+        sys().flock(fd, LOCK_UN);
         return EBUSY;
     }
     return 0;

@@ -29,6 +29,7 @@ struct SysCalls {
     // must do so through the real lookup.
     int (*getaddrinfo)(const char* host, const char* service, const addrinfo* hints,
                        addrinfo** result);
+    int (*ftruncate)(int fd, off_t length);
     ssize_t (*read)(int fd, void* data, size_t size);
 };
 

@@ -34,6 +34,7 @@ const SysCalls kReal{
     [](const char* host, const char* service, const addrinfo* hints, addrinfo** result) {
         return ::getaddrinfo(host, service, hints, result);
     },
+    [](int fd, off_t length) { return ::ftruncate(fd, length); },
     [](int fd, void* data, size_t size) { return ::read(fd, data, size); },
 };
 

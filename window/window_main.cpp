@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The window program. printer-test started without arguments becomes this process.
 #include "ports/device_map.h"
+#include "ports/mapping_check.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
 
@@ -9,6 +10,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,6 +47,16 @@ void CloseOnTerminationSignals(QWidget& window) {
     }
 }
 
+// A port mapping that cannot be used: the error box says which and why, and the program ends
+// before its window opens, so that no send can go where the mapping would lead.
+int RefuseToStart(const std::vector<RefusedMapping>& refused) {
+    const MappingRefusal refusal = DescribeRefusedMappings(refused);
+    std::fprintf(stderr, "printer-test: %s\n%s\n", ErrorBoxText(refusal.message).c_str(),
+                 refusal.detail.c_str());
+    ModalMessageBoxes().ShowError(refusal.message, refusal.detail);
+    return 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +65,10 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(kDesktopId);
     QApplication::setWindowIcon(QIcon::fromTheme(kDesktopId, QIcon(":/icons/printer-test.svg")));
     // The mapping of port names to devices is read once, here.
+    if (const std::vector<RefusedMapping> refused = RefusedMappingsInEnvironment();
+        !refused.empty()) {
+        return RefuseToStart(refused);
+    }
     const DeviceMap devices = DeviceMap::FromEnvironment();
     ModalMessageBoxes boxes;
     MainWindow window(devices, boxes);

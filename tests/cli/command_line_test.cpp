@@ -191,11 +191,48 @@ TEST(CommandLineTest, ListPortsFromTheDetectionFixture) {
     EXPECT_EQ(json.out.rfind("{\"ports\":[{\"name\":\"LPT1\"", 0), 0u) << json.out;
 }
 
+// A mapping with a line break or a tab would forge a line of the list: it is refused, and the
+// list is not printed at all.
+TEST(CommandLineTest, ListPortsRefusesAMappingThatWouldBreakItsLines) {
+    for (const std::string mapping : {"/dev/lp0\nCOM9\t/dev/forged\tserial", "/dev/lp0\tx"}) {
+        const ProgramRun text = PrinterTest({"--list-ports"}, {{"PRINTER_TEST_LPT1", mapping}});
+        EXPECT_EQ(text.status, 2);
+        EXPECT_EQ(text.out, "");
+        EXPECT_NE(text.err.find("PRINTER_TEST_LPT1"), std::string::npos) << text.err;
+        EXPECT_EQ(text.err.find("COM9\t"), std::string::npos) << "shown unescaped: " << text.err;
+    }
+}
+
 // A mapping holds whatever bytes the environment gave; the JSON stays valid.
 TEST(CommandLineTest, ListPortsJsonEscapesAMappingThatIsNotUtf8) {
     const ProgramRun json =
-        PrinterTest({"--list-ports", "--json"}, {{"PRINTER_TEST_COM1", "/tmp/a\tb\"c\xFF"}});
-    EXPECT_NE(json.out.find(R"("device":"/tmp/a\tb\"c\ufffd")"), std::string::npos) << json.out;
+        PrinterTest({"--list-ports", "--json"}, {{"PRINTER_TEST_COM1", "/tmp/a\\b\"c\xFF"}});
+    EXPECT_NE(json.out.find(R"("device":"/tmp/a\\b\"c\ufffd")"), std::string::npos) << json.out;
+}
+
+// A mapping that is neither a device path nor a network printer stops the program before it
+// does anything, naming the variable; nothing is written where the mapping would have led.
+TEST(CommandLineTest, AMappingThatIsNoPathNorNetworkPrinterIsAUsageError) {
+    const std::string relative = "printer-test-mapping-" + std::to_string(getpid());
+    const std::vector<std::vector<std::string>> runs{
+        {"cut", "--port", "LPT1"}, {"--list-ports"}, {"cut", "--dry-run"}};
+    for (const std::vector<std::string>& args : runs) {
+        const ProgramRun run = PrinterTest(args, {{"PRINTER_TEST_LPT1", relative}});
+        EXPECT_EQ(run.status, 2) << args[0];
+        EXPECT_EQ(run.out, "") << args[0];
+        EXPECT_EQ(
+            run.err.rfind("printer-test: The port mapping PRINTER_TEST_LPT1 cannot be used", 0), 0u)
+            << run.err;
+        EXPECT_NE(run.err.find("PRINTER_TEST_LPT1=\u201c" + relative + "\u201d"), std::string::npos)
+            << run.err;
+        EXPECT_FALSE(fs::exists(relative)) << "a file was created in the working folder";
+        fs::remove(relative);
+    }
+    const ProgramRun blank =
+        PrinterTest({"cut", "--port", "COM2"}, {{"PRINTER_TEST_COM2", "tcp://127.0.0.1:1 "}});
+    EXPECT_EQ(blank.status, 2);
+    EXPECT_NE(blank.err.find("PRINTER_TEST_COM2"), std::string::npos) << blank.err;
+    EXPECT_NE(blank.err.find("blank"), std::string::npos) << blank.err;
 }
 
 TEST(CommandLineTest, HelpAndVersion) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <netdb.h>
+
 namespace {
 
 struct AddressCase {
@@ -69,6 +71,9 @@ std::vector<AddressCase> AddressCases() {
         Named("DigitsFirst", "tcp://3com.lan", "3com.lan", 9100, "3com.lan:9100"),
         Named("NameLongest", "tcp://" + name253, name253, 9100, name253 + ":9100"),
         Named("LabelLongest", "tcp://" + label63, label63, 9100, label63 + ":9100"),
+        Named("HexLettersOnly", "tcp://cafe", "cafe", 9100, "cafe:9100"),
+        Named("HexPrefixNotANumber", "tcp://0xprinter", "0xprinter", 9100, "0xprinter:9100"),
+        Named("HexLabelNotLast", "tcp://0x1.lan", "0x1.lan", 9100, "0x1.lan:9100"),
 
         Refused("Empty", ""),
         Refused("BareName", "printer.local"),
@@ -125,6 +130,12 @@ std::vector<AddressCase> AddressCases() {
         Refused("NameLastLabelDigits", "tcp://10.1.1"),
         Refused("NameAllDigits", "tcp://3232235777"),
         Refused("NameIpv4PartTooBig", "tcp://192.168.1.256"),
+        Refused("NameHex", "tcp://0x7f000001:9100"),
+        Refused("NameHexUpperCase", "tcp://0X7F000001"),
+        Refused("NameHexParts", "tcp://0x7f.0.0.0x1:9100"),
+        Refused("NameHexLastPart", "tcp://127.0.0.0x1"),
+        Refused("NameHexShortForm", "tcp://0x7f.1"),
+        Refused("NameHexPrefixOnly", "tcp://0x"),
         Refused("NameLabelTooLong", "tcp://" + label63 + "a"),
         Refused("NameTooLong", "tcp://" + name253 + "b"),
         Refused("NameWithUser", "tcp://user@printer"),
@@ -154,5 +165,33 @@ TEST_P(ParseNetworkAddressTest, ReadsExactlyTheGrammar) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, ParseNetworkAddressTest, testing::ValuesIn(AddressCases()),
                          ByName());
+
+// The C library reads some texts that look like names as IPv4 addresses ("0x7f000001",
+// "127.0.0.0x1" and "0x7f.1" all reach 127.0.0.1). None of them may pass as a host name, or a
+// lookup would take it as a number; every host name that passes is one the C library cannot
+// read as an address.
+TEST(HostNameTest, NoHostNameIsANumberToTheCLibrary) {
+    const std::pair<const char*, bool> hosts[] = {
+        // the text, and whether the C library reads it as an address
+        {"0x7f000001", true},   {"0X7F000001", true}, {"0x7f.0.0.0x1", true},
+        {"127.0.0.0x1", true},  {"0x7f.1", true},     {"127.1", true},
+        {"2130706433", true},   {"0177.0.0.1", true}, {"0x7f.0x0.0x0.0x1", true},
+        {"cafe", false},        {"0xprinter", false}, {"0x1.lan", false},
+        {"printer.0xg", false}, {"1e5", false},       {"printer.local", false}};
+    for (const auto& [host, numeric] : hosts) {
+        addrinfo hints{};
+        hints.ai_flags = AI_NUMERICHOST;
+        hints.ai_socktype = SOCK_STREAM;
+        addrinfo* found = nullptr;
+        const bool readAsAddress = getaddrinfo(host, "9100", &hints, &found) == 0;
+        if (found != nullptr) {
+            freeaddrinfo(found);
+        }
+        EXPECT_EQ(readAsAddress, numeric) << host << ": the table is wrong about the C library";
+        const auto parsed = ParseNetworkAddress(std::string("tcp://") + host);
+        EXPECT_FALSE(readAsAddress && parsed && !parsed->hostIsLiteral)
+            << host << " passes as a host name, but the C library reads it as an address";
+    }
+}
 
 } // namespace

@@ -304,6 +304,21 @@ TEST_F(WindowTest, ExitClosesAndDestroyingReleasesAPortLeftOpen) {
     EXPECT_TRUE(printer.SlaveIsFree()) << "the port is still held";
 }
 
+// An idle window keeps no other program out of a port that a failed send left open.
+TEST_F(WindowTest, APortLeftOpenIsFreeForOtherProgramsOnceTheActionHasEnded) {
+    PtyPrinter printer;
+    devices.Set("COM2", printer.SlavePath());
+    window->portBox->setEditText("COM2");
+    window->serialPort.SetPort("COM2");
+    window->serialPort.SetBaudRate(BaudRate::b19200);
+    window->serialPort.Open();
+    printer.Send("\x13"); // the write will time out and leave the port open
+    Click(window->cutButton);
+    ASSERT_EQ(boxes.errors.size(), 1u);
+    EXPECT_TRUE(window->serialPort.IsOpen());
+    EXPECT_TRUE(printer.SlaveIsFree()) << "the idle window still holds the port";
+}
+
 } // namespace
 
 namespace {
