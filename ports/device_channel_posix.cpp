@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <linux/lp.h>
 #include <optional>
-#include <sys/ioctl.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -201,8 +201,7 @@ DeviceChannel DeviceChannel::OpenForOutput(const std::string& path,
     if (S_ISREG(info.st_mode) && sys().ftruncate(fd.Get(), 0) != 0) {
         throw DeviceError::FromErrno(errno);
     }
-    DeviceChannel channel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode),
-                          stallLimit);
+    DeviceChannel channel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode), stallLimit);
     channel.kind_ = KindOf(info);
     return channel;
 }
