@@ -56,8 +56,8 @@ void AskStatusBytes(PrinterLink& link, const QueryTiming& timing, StatusReport& 
         report.asked.push_back(AskOnce(link, query, deadline, far, timing));
         const bool firstTwoSilent =
             report.asked.size() == 2 && !report.asked[0].reply && !report.asked[1].reply;
-        if (firstTwoSilent) {
-            break; // a printer that answers neither answers nothing
+        if (firstTwoSilent || !report.asked.back().written) {
+            break; // a printer that answers neither, or takes nothing, answers nothing
         }
     }
 }

@@ -111,6 +111,33 @@ std::string HexByte(uint8_t byte) {
     return HexBytes(Bytes(1, static_cast<char>(byte)));
 }
 
+// The identity item by item; why it was not asked, where that is known.
+std::vector<std::string> IdentityLines(const StatusReport& report) {
+    const Identity identity = IdentityOf(report);
+    const auto named = [](const std::optional<std::string>& value) {
+        return value ? *value : std::string("not reported");
+    };
+    const auto id = [](const std::optional<uint8_t>& value) {
+        return value ? HexByte(*value) : std::string("not reported");
+    };
+    std::vector<std::string> lines;
+    const std::optional<int> offline = LevelOf(report, StatusItem::Offline);
+    if (report.Find(Query::ModelId) == nullptr && offline && *offline > 0) {
+        lines.emplace_back("Identity: not asked while the printer is offline");
+    }
+    const char* cutter = !identity.autocutter   ? ""
+                         : *identity.autocutter ? " (with autocutter)"
+                                                : " (no autocutter)";
+    lines.push_back("Maker: " + named(identity.maker));
+    lines.push_back("Model: " + named(identity.model));
+    lines.push_back("Firmware: " + named(identity.firmware));
+    lines.push_back("Serial number: " + named(identity.serialNumber));
+    lines.push_back("Model ID: " + id(identity.modelId));
+    lines.push_back("Type ID: " + id(identity.typeId) + cutter);
+    lines.push_back("Version ID: " + id(identity.versionId));
+    return lines;
+}
+
 } // namespace
 
 const Asked* StatusReport::Find(Query query) const {
@@ -339,28 +366,8 @@ std::vector<std::string> StatusLines(const StatusReport& report) {
         lines.push_back(std::string(words.label) + ": " +
                         (level ? words.words.at(static_cast<size_t>(*level)) : "not reported"));
     }
-    const Identity identity = IdentityOf(report);
-    const auto named = [](const std::optional<std::string>& value) {
-        return value ? *value : std::string("not reported");
-    };
-    const auto id = [](const std::optional<uint8_t>& value) {
-        return value ? HexByte(*value) : std::string("not reported");
-    };
-    const bool identityAsked = report.Find(Query::ModelId) != nullptr;
-    const std::optional<int> offline = LevelOf(report, StatusItem::Offline);
-    if (!identityAsked && offline && *offline > 0) {
-        lines.emplace_back("Identity: not asked while the printer is offline");
-    }
-    lines.push_back("Maker: " + named(identity.maker));
-    lines.push_back("Model: " + named(identity.model));
-    lines.push_back("Firmware: " + named(identity.firmware));
-    lines.push_back("Serial number: " + named(identity.serialNumber));
-    lines.push_back("Model ID: " + id(identity.modelId));
-    lines.push_back("Type ID: " + id(identity.typeId) +
-                    (identity.autocutter
-                         ? *identity.autocutter ? " (with autocutter)" : " (no autocutter)"
-                         : ""));
-    lines.push_back("Version ID: " + id(identity.versionId));
+    const std::vector<std::string> identity = IdentityLines(report);
+    lines.insert(lines.end(), identity.begin(), identity.end());
     const std::vector<std::string> asked = AskedLines(report);
     lines.insert(lines.end(), asked.begin(), asked.end());
     return lines;
@@ -375,12 +382,16 @@ std::vector<std::string> AskedLines(const StatusReport& report) {
                         HexByte(report.portLines->bits));
     }
     for (const Asked& entry : report.asked) {
-        const QueryInfo& info = InfoOf(entry.query);
-        lines.push_back(std::string(info.name) + ": " +
-                        (entry.reply
-                             ? HexBytes(*entry.reply)
-                             : "no reply within " +
-                                   Seconds(std::chrono::duration<double>(entry.deadline).count())));
+        std::string answer;
+        if (entry.reply) {
+            answer = HexBytes(*entry.reply);
+        } else if (!report.canReply) {
+            answer = "no reply (nothing comes back from this port)";
+        } else {
+            answer =
+                "no reply within " + Seconds(std::chrono::duration<double>(entry.deadline).count());
+        }
+        lines.push_back(std::string(InfoOf(entry.query).name) + ": " + answer);
     }
     lines.push_back("Took " + Seconds(report.took.count()));
     return lines;

@@ -168,8 +168,9 @@ TEST(UsbPrinter, OneWaySaysSoAndGivesThePortStatus) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "no reply is waited for";
     EXPECT_FALSE(report->canReply);
     EXPECT_EQ(StatusSummary(*report), "out of paper");
-    for (const char* line : {"Paper: out", "USB port status: 38", "Maker: EPSON", "Model: TM-T20II",
-                             "Cover: not reported"}) {
+    for (const char* line :
+         {"Paper: out", "USB port status: 38", "Maker: EPSON", "Model: TM-T20II",
+          "Cover: not reported", "DLE EOT 1: no reply (nothing comes back from this port)"}) {
         EXPECT_TRUE(HasLine(*report, line)) << line << "\n" << Lines(*report);
     }
 }

@@ -6,6 +6,7 @@
 #include "ports/printer_links.h"
 #include "tests/support/answering_printer.h"
 #include "tests/support/port_fixture.h"
+#include "tests/support/syscall_override.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +133,23 @@ TEST(PrinterStatus, APrinterThatAnswersNothingIsNoAnswerWithinTheBound) {
     EXPECT_NE(StatusLines(*report).front().find("another speed"), std::string::npos);
     EXPECT_LT(took, 3s);
     EXPECT_EQ(SeenQueries(server.Log()), std::vector<std::string>({"10 04 01", "10 04 02"}));
+}
+
+// A port that takes no byte, even with flow control off: the rest is not asked.
+TEST(PrinterStatus, APortThatTakesNothingIsAskedOnce) {
+    AskedPrinter asked;
+    SysCallOverride restore;
+    sys().write = [](int, const void*, size_t) -> ssize_t {
+        errno = EAGAIN;
+        return -1;
+    };
+    const auto start = Clock::now();
+    const std::optional<StatusReport> report = asked.queries.Status();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(ReadinessOf(*report), Readiness::NoAnswer);
+    ASSERT_EQ(report->asked.size(), 1u);
+    EXPECT_FALSE(report->asked[0].written);
+    EXPECT_LT(Clock::now() - start, 1s);
 }
 
 TEST(PrinterStatus, BytesWaitingBeforeTheQueryAreNoReply) {
