@@ -63,6 +63,8 @@ namespace {
 
 // A descriptor that reports input and then reads nothing is looked at again after this pause.
 constexpr auto kEmptyReadPause = std::chrono::milliseconds(2);
+// Dropping waiting input never waits; a driver that does anyway is interrupted after this.
+constexpr auto kDropLimit = std::chrono::milliseconds(500);
 
 bool Retry(int errnum) {
     return errnum == EAGAIN || errnum == EWOULDBLOCK || errnum == EINTR;
@@ -108,14 +110,17 @@ ReadResult ReadWithin(int fd, SteadyClock::time_point deadline, size_t most) {
 }
 
 int DropWaitingInput(int fd, size_t most) {
+    // Non-blocking reads return at once; the bound is for a driver that blocks all the same.
+    const auto deadline = SteadyClock::now() + kDropLimit;
     char buffer[4096];
     for (size_t dropped = 0; dropped < most;) {
-        const ssize_t n = sys().read(fd, buffer, sizeof buffer);
+        const ssize_t n =
+            BoundedCall(deadline, [&] { return sys().read(fd, buffer, sizeof buffer); });
         if (n > 0) {
             dropped += static_cast<size_t>(n);
             continue;
         }
-        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+        if (n == 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == ETIMEDOUT) {
             return 0;
         }
         if (errno != EINTR) {
