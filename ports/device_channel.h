@@ -4,6 +4,8 @@
 #include "ports/file_descriptor.h"
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +33,10 @@ public:
     static DeviceChannel OpenForOutput(const std::string& path,
                                        std::chrono::milliseconds stallLimit = kDefaultStallLimit);
 
+    // Opens an existing device or file at `path` for questions: for reading and writing, as it
+    // is; nothing is created or emptied.
+    static DeviceChannel OpenForQuery(const std::string& path);
+
     DeviceChannel(DeviceChannel&&) noexcept = default;
     DeviceChannel& operator=(DeviceChannel&&) noexcept = default;
     ~DeviceChannel() = default;
@@ -42,6 +48,31 @@ public:
     // open (its destructor releases it). Code 103 on a closed channel.
     void Close();
     bool IsOpen() const noexcept { return fd_.IsOpen(); }
+
+    // What is at the path, as far as questions go.
+    enum class Kind {
+        UsbPrinter,   // usblp: status lines, and replies when the printer is bidirectional
+        ParallelPort, // lp: status lines only
+        OtherDevice,  // any other character device
+        File,         // a regular file or FIFO: nothing to ask
+    };
+    Kind DeviceKind() const noexcept { return kind_; }
+    // Whether replies can be read: a USB printer or other device opened for questions, until a
+    // read shows that it sends nothing back (a one-way USB printer fails reads with EINVAL).
+    bool RepliesPossible() const noexcept;
+    // Writes `piece` at once, waiting for the device to take it until `deadline`; false when it
+    // did not. DeviceError for any other failure.
+    bool WriteWithin(std::string_view piece, std::chrono::steady_clock::time_point deadline);
+    // What the device has sent: waits until something arrives or `deadline`; empty at the
+    // deadline or when replies are not possible. DeviceError when the device went away.
+    std::string Read(std::chrono::steady_clock::time_point deadline);
+    // Drops what the device has sent and has not been read.
+    void DiscardInput();
+    // The port's status lines (LPGETSTATUS) of a USB printer or a parallel port; nullopt for
+    // other kinds or a driver that does not report them.
+    std::optional<uint8_t> PortStatus();
+    // The IEEE 1284 device ID a USB printer reports ("MFG:...;MDL:...;"); empty if none.
+    std::string DeviceId();
 
 private:
     DeviceChannel(FileDescriptor fd, bool passesOnEachWrite, bool isFifo,
@@ -55,4 +86,7 @@ private:
     bool isFifo_;
     std::chrono::milliseconds stallLimit_;
     std::string pending_;
+    Kind kind_ = Kind::File;
+    bool readable_ = false;
+    bool oneWay_ = false;
 };

@@ -6,15 +6,19 @@
 #include "ports/posix_io.h"
 #include "ports/syscalls.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <linux/lp.h>
 #include <optional>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -165,6 +169,22 @@ void TakeExclusiveUse(int fd) {
     }
 }
 
+// The kernel's device numbers of USB printers (usblp) and parallel printer ports (lp).
+constexpr unsigned kUsbMajor = 180;
+constexpr unsigned kUsbPrinterMinors = 16;
+constexpr unsigned kParallelPrinterMajor = 6;
+
+DeviceChannel::Kind KindOf(const struct stat& info) {
+    if (!S_ISCHR(info.st_mode)) {
+        return DeviceChannel::Kind::File;
+    }
+    if (major(info.st_rdev) == kUsbMajor && minor(info.st_rdev) < kUsbPrinterMinors) {
+        return DeviceChannel::Kind::UsbPrinter;
+    }
+    return major(info.st_rdev) == kParallelPrinterMajor ? DeviceChannel::Kind::ParallelPort
+                                                        : DeviceChannel::Kind::OtherDevice;
+}
+
 } // namespace
 
 DeviceChannel DeviceChannel::OpenForOutput(const std::string& path,
@@ -181,7 +201,9 @@ DeviceChannel DeviceChannel::OpenForOutput(const std::string& path,
     if (S_ISREG(info.st_mode) && sys().ftruncate(fd.Get(), 0) != 0) {
         throw DeviceError::FromErrno(errno);
     }
-    return DeviceChannel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode), stallLimit);
+    DeviceChannel channel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode), stallLimit);
+    channel.kind_ = KindOf(info);
+    return channel;
 }
 
 void DeviceChannel::Write(std::string_view piece) {
@@ -215,4 +237,114 @@ void DeviceChannel::PassOnPending() {
     if (result.error != 0) {
         throw DeviceError::FromErrno(result.error);
     }
+}
+
+namespace {
+
+// LPIOC_GET_DEVICE_ID(len) of usblp: the ID with its length in two big-endian bytes first.
+constexpr unsigned kDeviceIdSize = 1024;
+// usblp asks the printer itself for its status and its ID, over USB control transfers.
+constexpr std::chrono::milliseconds kStatusCallLimit{1000};
+unsigned long GetDeviceIdRequest() {
+    return _IOC(_IOC_READ, 'P', 1, kDeviceIdSize);
+}
+
+} // namespace
+
+DeviceChannel DeviceChannel::OpenForQuery(const std::string& path) {
+    FileDescriptor fd(OpenBounded(path.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd.IsOpen()) {
+        throw DeviceError::FromErrno(errno);
+    }
+    struct stat info {};
+    if (sys().fstat(fd.Get(), &info) != 0) {
+        throw DeviceError(kNotOpenForOutput);
+    }
+    DeviceChannel channel(std::move(fd), S_ISCHR(info.st_mode), S_ISFIFO(info.st_mode),
+                          kDefaultStallLimit);
+    channel.kind_ = KindOf(info);
+    channel.readable_ = channel.kind_ == Kind::UsbPrinter || channel.kind_ == Kind::OtherDevice;
+    return channel;
+}
+
+bool DeviceChannel::RepliesPossible() const noexcept {
+    return IsOpen() && readable_ && !oneWay_;
+}
+
+bool DeviceChannel::WriteWithin(std::string_view piece,
+                                std::chrono::steady_clock::time_point deadline) {
+    if (!IsOpen()) {
+        throw DeviceError(kNotOpenForOutput);
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - SteadyClock::now());
+    const WriteResult result =
+        WriteAllWithin(fd_.Get(), piece, {std::max(left, std::chrono::milliseconds(0)), false});
+    if (result.error == ETIMEDOUT) {
+        return false;
+    }
+    if (result.error != 0) {
+        throw DeviceError::FromErrno(result.error);
+    }
+    return true;
+}
+
+std::string DeviceChannel::Read(std::chrono::steady_clock::time_point deadline) {
+    if (!RepliesPossible()) {
+        return {};
+    }
+    ReadResult result = ReadWithin(fd_.Get(), deadline);
+    if (result.error == EINVAL) {
+        oneWay_ = true; // usblp on a printer without a way back
+        return {};
+    }
+    if (result.hungUp) {
+        result.error = EIO;
+    }
+    if (result.error != 0) {
+        throw DeviceError::FromErrno(result.error);
+    }
+    return std::move(result.bytes);
+}
+
+void DeviceChannel::DiscardInput() {
+    if (!RepliesPossible()) {
+        return;
+    }
+    const int error = DropWaitingInput(fd_.Get());
+    if (error == EINVAL) {
+        oneWay_ = true;
+    } else if (error != 0) {
+        throw DeviceError::FromErrno(error);
+    }
+}
+
+std::optional<uint8_t> DeviceChannel::PortStatus() {
+    if (!IsOpen() || (kind_ != Kind::UsbPrinter && kind_ != Kind::ParallelPort)) {
+        return std::nullopt;
+    }
+    int status = 0;
+    const int result = BoundedCall(SteadyClock::now() + kStatusCallLimit,
+                                   [&] { return sys().ioctl(fd_.Get(), LPGETSTATUS, &status); });
+    if (result != 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint8_t>(status);
+}
+
+std::string DeviceChannel::DeviceId() {
+    if (!IsOpen() || kind_ != Kind::UsbPrinter) {
+        return {};
+    }
+    std::string buffer(kDeviceIdSize, '\0');
+    const int result = BoundedCall(SteadyClock::now() + kStatusCallLimit, [&] {
+        return sys().ioctl(fd_.Get(), GetDeviceIdRequest(), buffer.data());
+    });
+    if (result < 0) {
+        return {};
+    }
+    const size_t length = (static_cast<uint8_t>(buffer[0]) << 8) | static_cast<uint8_t>(buffer[1]);
+    if (length < 2 || length > kDeviceIdSize) {
+        return {};
+    }
+    return buffer.substr(2, length - 2);
 }

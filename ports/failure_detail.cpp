@@ -115,6 +115,9 @@ const std::vector<DetailRow>& Table() {
          "[fe80::1%eth0]; no other address takes one"},
         {Family::Network, kAnyStep, ECONNRESET, "The printer reset the connection",
          "Check that the printer is on and shows no error, then send again"},
+        {Family::Network, NetStep(NetworkStep::Receive), EPIPE,
+         "The printer closed the connection while it was being asked",
+         "Check that the printer is on and shows no error, then ask again"},
         {Family::Network, kAnyStep, EPIPE,
          "The printer closed the connection before it had taken everything",
          "Check that the printer is on and shows no error, then send again"},
@@ -226,7 +229,9 @@ FailureContext ContextOf(const OperatorInputs& inputs, const DeviceMap& devices,
     return context;
 }
 
-FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context) {
+namespace {
+
+FailureDetail DescribeWithoutPrinter(const ActionError& failure, const FailureContext& context) {
     if (const auto* device = dynamic_cast<const DeviceError*>(&failure)) {
         const int code = device->SystemErrno();
         return Fill(Find(Family::Device, kAnyStep, code), code, context, false);
@@ -254,6 +259,14 @@ FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& 
     return detail;
 }
 
+} // namespace
+
+FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context) {
+    FailureDetail detail = DescribeWithoutPrinter(failure, context);
+    detail.printerSays = failure.PrinterReport();
+    return detail;
+}
+
 FailureDetail DescribeNotice(const std::string& portText) {
     NoticeAdvice notice = AdviseOnPortText(portText);
     return {std::move(notice.where), std::move(notice.reason), std::move(notice.advice),
@@ -268,6 +281,10 @@ std::string FailureDetail::Text() const {
     if (typed) {
         text += "Typed: \u201c" + *typed + "\u201d\n";
     }
-    text += "Reason: " + reason + "\n" + advice + ".";
+    text += "Reason: " + reason + "\n";
+    if (!printerSays.empty()) {
+        text += printerSays + ".\n";
+    }
+    text += advice + ".";
     return text;
 }

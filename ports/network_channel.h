@@ -25,7 +25,8 @@ enum class NetworkStep {
     FindName, // looking up a host name
     Connect,
     Send,
-    Finish, // Close(): the tail of the stream on its way, waiting for the printer to end
+    Finish,  // Close(): the tail of the stream on its way, waiting for the printer to end
+    Receive, // reading what the printer sends back to a question
 };
 
 // A failed network send: one line naming the address and the reason in a technician's words,
@@ -91,6 +92,14 @@ public:
     // Returns once the whole piece is in the connection's send queue. A failure leaves the
     // channel open (the destructor or Close() releases it); nothing more should be written.
     void Write(std::string_view piece);
+    // Writes `piece`, waiting for room until `deadline`; false when the printer did not take it
+    // all by then. Other failures throw.
+    bool WriteWithin(std::string_view piece, SteadyClock::time_point deadline);
+    // What the printer has sent: waits until something arrives or `deadline`; empty at the
+    // deadline. The printer ending the connection throws (Receive, EPIPE).
+    std::string Read(SteadyClock::time_point deadline);
+    // Drops what the printer has sent and has not been read.
+    void DiscardInput() { DiscardInput(NetworkStep::Receive); }
     // Ends the stream, waits up to `limits.closing` for the printer to end the connection,
     // then releases it. Past that limit it waits on only while the printer still has bytes
     // to take, failing after `limits.stall` without progress. The channel is closed after

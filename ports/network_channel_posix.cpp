@@ -173,6 +173,62 @@ void NetworkChannel::Write(std::string_view piece) {
     }
 }
 
+bool NetworkChannel::WriteWithin(std::string_view piece, SteadyClock::time_point deadline) {
+    if (!IsOpen()) {
+        Fail(NetworkStep::Send, ENOTCONN);
+    }
+    while (!piece.empty()) {
+        const ssize_t sent = BoundedCall(deadline, [&] {
+            return sys().send(fd_.Get(), piece.data(), piece.size(), MSG_NOSIGNAL);
+        });
+        if (sent > 0) {
+            piece.remove_prefix(static_cast<size_t>(sent));
+            continue;
+        }
+        if (sent < 0 && errno == ETIMEDOUT) {
+            return false;
+        }
+        if (sent < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            Fail(NetworkStep::Send, errno);
+        }
+        if (!WaitForRoom(deadline)) {
+            if (errno == ETIMEDOUT) {
+                return false;
+            }
+            Fail(NetworkStep::Send, errno);
+        }
+    }
+    return true;
+}
+
+std::string NetworkChannel::Read(SteadyClock::time_point deadline) {
+    if (!IsOpen()) {
+        Fail(NetworkStep::Receive, ENOTCONN);
+    }
+    char buffer[512];
+    for (;;) {
+        if (printerEnded_) {
+            Fail(NetworkStep::Receive, EPIPE);
+        }
+        const int ready = PollUntil(fd_.Get(), POLLIN, deadline);
+        if (ready == 0) {
+            return {};
+        }
+        if (ready < 0) {
+            Fail(NetworkStep::Receive, errno);
+        }
+        const ssize_t n = sys().recv(fd_.Get(), buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0) {
+            return std::string(buffer, static_cast<size_t>(n));
+        }
+        if (n == 0) {
+            printerEnded_ = true;
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            Fail(NetworkStep::Receive, errno);
+        }
+    }
+}
+
 // Waits until the connection can take bytes, reading what the printer sends meanwhile.
 // false with errno (ETIMEDOUT at the deadline) when it cannot.
 bool NetworkChannel::WaitForRoom(SteadyClock::time_point deadline) {

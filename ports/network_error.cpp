@@ -119,6 +119,18 @@ std::string SendMessage(const std::string& shown, int reason, std::chrono::milli
     }
 }
 
+std::string ReceiveMessage(const std::string& shown, int reason) {
+    const std::string start = "Connection to " + shown + " lost while asking the printer: ";
+    switch (reason) {
+    case ECONNRESET:
+        return start + "connection reset by the printer";
+    case EPIPE:
+        return start + "the printer closed the connection";
+    default:
+        return start + SystemText(reason);
+    }
+}
+
 } // namespace
 
 NetworkError::NetworkError(NetworkStep step, NetworkAddress address, int reason,
@@ -143,6 +155,8 @@ std::string NetworkError::MessageFor(NetworkStep step, const NetworkAddress& add
     case NetworkStep::Send:
     case NetworkStep::Finish:
         return SendMessage(shown, reason, limit);
+    case NetworkStep::Receive:
+        return ReceiveMessage(shown, reason);
     }
     return SendMessage(shown, reason, limit);
 }

@@ -21,6 +21,15 @@ public:
     // Writes all of `data` and waits until the driver's queue has drained, within `limit`;
     // at the limit, discards the unsent rest and throws (WriteFile, ETIMEDOUT).
     virtual size_t Write(std::string_view data, std::chrono::milliseconds limit) = 0;
+    // What the printer has sent: waits until something arrives or `deadline`, and returns it;
+    // empty at the deadline. A hang-up throws (Read, EIO).
+    virtual std::string Read(std::chrono::steady_clock::time_point deadline) = 0;
+    // Drops the input that has arrived and not been read.
+    virtual void DiscardInput() = 0;
+    // Whether an XOFF from the printer holds back our output (on when opened). Turning it off
+    // lets bytes past an XOFF the printer holds, also one received before; the other settings
+    // stay as they are.
+    virtual void SetOutputFlowControl(bool on) = 0;
     // Discards pending input and releases the device.
     virtual void Close() = 0;
     // False once the device has been released.

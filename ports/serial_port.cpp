@@ -69,6 +69,15 @@ int BaudRateValue(BaudRate rate) {
     return kBaudRates.at(static_cast<size_t>(rate)).bitsPerSecond;
 }
 
+std::optional<BaudRate> BaudRateOfValue(int bitsPerSecond) {
+    for (const BaudEntry& entry : kBaudRates) {
+        if (entry.rate != BaudRate::custom && entry.bitsPerSecond == bitsPerSecond) {
+            return entry.rate;
+        }
+    }
+    return std::nullopt;
+}
+
 SerialPort::SerialPort(const DeviceMap& devices) : devices_(devices) {}
 
 SerialPort::~SerialPort() {
@@ -119,6 +128,10 @@ void SerialPort::Open() {
 }
 
 size_t SerialPort::Write(const Bytes& bytes) {
+    return Write(bytes, kWritePerByte * static_cast<long>(bytes.size()) + kWriteConstant);
+}
+
+size_t SerialPort::Write(const Bytes& bytes, std::chrono::milliseconds limit) {
     if (bytes.empty()) {
         return 0;
     }
@@ -126,10 +139,31 @@ size_t SerialPort::Write(const Bytes& bytes) {
     if (!IsOpen()) {
         throw SerialPortError(SerialStep::Write, EBADF);
     }
-    const auto limit = kWritePerByte * static_cast<long>(bytes.size()) + kWriteConstant;
     size_t written = 0;
     OnDevice([&] { written = device_->Write(bytes, limit); });
     return written;
+}
+
+std::string SerialPort::Read(std::chrono::steady_clock::time_point deadline) {
+    if (!IsOpen()) {
+        throw SerialPortError(SerialStep::Read, EBADF);
+    }
+    std::string bytes;
+    OnDevice([&] { bytes = device_->Read(deadline); });
+    return bytes;
+}
+
+void SerialPort::DiscardInput() {
+    if (!IsOpen()) {
+        throw SerialPortError(SerialStep::Purge, EBADF);
+    }
+    OnDevice([&] { device_->DiscardInput(); });
+}
+
+void SerialPort::SetOutputFlowControl(bool on) {
+    if (IsOpen()) {
+        OnDevice([&] { device_->SetOutputFlowControl(on); });
+    }
 }
 
 void SerialPort::Close() {

@@ -3,8 +3,10 @@
 
 #include "commands/bytes.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,8 @@ inline constexpr int kCustomBaudRate = 9600;
 BaudRate BaudRateFromText(std::string_view text);
 // Bits per second; custom runs at kCustomBaudRate.
 int BaudRateValue(BaudRate rate);
+// The named speed of `bitsPerSecond` (never custom); nullopt for a speed without a name.
+std::optional<BaudRate> BaudRateOfValue(int bitsPerSecond);
 
 // The serial port of the window, used for output only: 8 data bits, no parity, one stop bit,
 // XON/XOFF in both directions (DC1/DC3, only XON resumes), no hardware handshake, DTR on and
@@ -68,6 +72,16 @@ public:
     // At that deadline the unsent rest is discarded and SerialPortError (WriteFile, ETIMEDOUT) is
     // thrown and the port stays open. Returns the number of bytes written.
     size_t Write(const Bytes& bytes);
+    // As Write, within `limit` however many bytes.
+    size_t Write(const Bytes& bytes, std::chrono::milliseconds limit);
+    // What the printer has sent back: waits until something arrives or `deadline`; empty at
+    // the deadline. SerialPortError (Read, ...) when the device hung up or went away.
+    std::string Read(std::chrono::steady_clock::time_point deadline);
+    // Drops the input that has arrived and not been read.
+    void DiscardInput();
+    // Whether an XOFF from the printer holds back output (on whenever the port opens). Off, the
+    // bytes written go past an XOFF the printer holds.
+    void SetOutputFlowControl(bool on);
     // Discards pending input and releases the device; does nothing when already closed.
     void Close();
     bool IsOpen() const noexcept { return device_ != nullptr; }

@@ -78,6 +78,9 @@ public:
 
     void SetSpeed(int bitsPerSecond) override;
     size_t Write(std::string_view data, std::chrono::milliseconds limit) override;
+    std::string Read(Clock::time_point deadline) override;
+    void DiscardInput() override;
+    void SetOutputFlowControl(bool on) override;
     void Close() override;
     bool IsOpen() const noexcept override { return fd_.IsOpen(); }
     bool HasGone() const override;
@@ -88,8 +91,11 @@ private:
     [[noreturn]] void Fail(SerialStep step, int errnum);
     int WaitDrained(Clock::time_point deadline);
     void Release() noexcept;
+    void ApplySettings();
 
     FileDescriptor fd_;
+    int bitsPerSecond_ = 0;
+    bool outputFlowControl_ = true;
     bool held_ = true; // opened for exclusive use
 };
 
@@ -103,12 +109,24 @@ void PosixSerialDevice::Fail(SerialStep step, int errnum) {
 }
 
 void PosixSerialDevice::SetSpeed(int bitsPerSecond) {
+    bitsPerSecond_ = bitsPerSecond;
+    ApplySettings();
+}
+
+void PosixSerialDevice::SetOutputFlowControl(bool on) {
+    outputFlowControl_ = on;
+    ApplySettings();
+}
+
+// Turning IXON off restarts output that a received XOFF had stopped; tcflow(TCOON) would not.
+void PosixSerialDevice::ApplySettings() {
+    const int bitsPerSecond = bitsPerSecond_;
     termios2 settings{};
     if (Ioctl(fd_.Get(), TCGETS2, &settings) != 0) {
         Fail(SerialStep::SetLineSettings, errno);
     }
     const unsigned speed = SpeedCodeFor(bitsPerSecond);
-    settings.c_iflag = IXON | IXOFF; // no IXANY: only XON may resume output
+    settings.c_iflag = (outputFlowControl_ ? IXON : 0) | IXOFF; // no IXANY: only XON resumes
     settings.c_oflag = 0;
     settings.c_lflag = 0;
     settings.c_cflag = CS8 | CREAD | CLOCAL | HUPCL | speed | (speed << IBSHIFT);
@@ -168,6 +186,27 @@ size_t PosixSerialDevice::Write(std::string_view data, std::chrono::milliseconds
         Fail(SerialStep::Write, result.error);
     }
     return result.written;
+}
+
+std::string PosixSerialDevice::Read(Clock::time_point deadline) {
+    ReadResult result = ReadWithin(fd_.Get(), deadline);
+    if (result.hungUp) {
+        result.error = EIO;
+    }
+    if (result.error != 0) {
+        Fail(SerialStep::Read, result.error);
+    }
+    return std::move(result.bytes);
+}
+
+void PosixSerialDevice::DiscardInput() {
+    if (Ioctl(fd_.Get(), TCFLSH, IntArg(TCIFLUSH)) != 0) {
+        Fail(SerialStep::Purge, errno);
+    }
+    // What the driver passed on before the flush, or in the moment since.
+    if (const int error = DropWaitingInput(fd_.Get())) {
+        Fail(SerialStep::Read, error);
+    }
 }
 
 void PosixSerialDevice::Close() {

@@ -145,7 +145,8 @@ TEST(SerialFaultTest, PortIsHeldExclusivelyWhileOpen) {
 }
 
 // A printer that holds XOFF: the write fails at 1000 ms + 100 ms per byte, the rest is
-// discarded at once, and the port stays open for the next send.
+// discarded at once, the printer is asked what is wrong (within a second; this one does not
+// answer), and the port stays open for the next send.
 TEST(SerialFaultTest, XoffHeldTimesOutAndDiscardsTheRest) {
     PtyPrinter printer;
     PortRig rig;
@@ -155,10 +156,11 @@ TEST(SerialFaultTest, XoffHeldTimesOutAndDiscardsTheRest) {
               "WriteFile function failed (win error code: 110)");
     const auto elapsed = Clock::now() - start;
     EXPECT_GE(elapsed, 1390ms);
-    EXPECT_LT(elapsed, 1900ms);
+    EXPECT_LT(elapsed, 1900ms + 1000ms);
     EXPECT_TRUE(rig.serialPort.IsOpen()) << "a failed write leaves the port open";
     printer.Send("\x11");
-    EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "") << "the rest reached the printer after XON";
+    EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "10 04 02 10 04 04")
+        << "the rest reached the printer after XON, or more than the two questions";
 
     // The next send to the same port uses the open port and closes it.
     rig.actions.PrintH();

@@ -80,9 +80,13 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     EXPECT_EQ(CountLines(output, "# preview: "), 2) << output;
 }
 
+// The serial send comes last: when it has failed, it asks the printer what is wrong with output
+// flow control off for the moment, which lets output go until the printer sends XOFF again.
 TEST(VirtualPrinterTest, HoldXoffMakesTheSendTimeOut) {
     VirtualPrinter printer({"--hold-xoff"});
     PortRig rig(300ms);
+    rig.Use("LPT1", printer.Link());
+    EXPECT_THROW(rig.actions.CutPaper(), DeviceError);
     rig.Use("COM1", printer.Link());
     try {
         rig.actions.CutPaper();
@@ -90,10 +94,8 @@ TEST(VirtualPrinterTest, HoldXoffMakesTheSendTimeOut) {
     } catch (const SerialPortError& error) {
         EXPECT_EQ(error.Message(), "WriteFile function failed (win error code: 110)");
     }
-    rig.Use("LPT1", printer.Link());
-    EXPECT_THROW(rig.actions.CutPaper(), DeviceError);
     printer.Stop();
-    EXPECT_EQ(printer.Raw(), "");
+    EXPECT_EQ(printer.Raw(), "\x10\x04\x02\x10\x04\x04") << "more than the two questions arrived";
 }
 
 TEST(VirtualPrinterTest, HangsUpAfterNBytes) {
