@@ -2,12 +2,12 @@
 #include "ports/dispatch.h"
 
 #include "commands/errors.h"
-#include "ports/device_channel.h"
+#include "ports/device/device_channel.h"
 #include "ports/device_map.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/port_target.h"
 #include "ports/printer_links.h"
-#include "ports/serial_port.h"
+#include "ports/serial/serial_port.h"
 
 #include <cerrno>
 

@@ -3,7 +3,7 @@
 
 #include "commands/command_set.h"
 #include "commands/errors.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/port_notice.h"
 
 #include <sys/stat.h>

@@ -2,10 +2,10 @@
 #include "ports/printer_links.h"
 
 #include "commands/errors.h"
-#include "ports/device_channel.h"
+#include "ports/device/device_channel.h"
 #include "ports/device_text.h"
-#include "ports/network_channel.h"
-#include "ports/serial_port.h"
+#include "ports/network/network_channel.h"
+#include "ports/serial/serial_port.h"
 
 #include <algorithm>
 #include <cerrno>

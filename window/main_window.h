@@ -6,7 +6,7 @@
 #include "commands/printer_queries.h"
 #include "ports/dispatch.h"
 #include "ports/failure_detail.h"
-#include "ports/serial_port.h"
+#include "ports/serial/serial_port.h"
 #include "window/action_runner.h"
 #include "window/port_box.h"
 #include "window/status_text.h"

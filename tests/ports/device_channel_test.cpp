@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 #include "commands/errors.h"
-#include "ports/device_channel.h"
+#include "ports/device/device_channel.h"
 #include "tests/support/action_cases.h"
 #include "tests/support/port_fixture.h"
 #include "tests/support/syscall_override.h"

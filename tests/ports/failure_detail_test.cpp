@@ -4,7 +4,7 @@
 #include "commands/errors.h"
 #include "ports/device_map.h"
 #include "ports/failure_detail.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/send_summary.h"
 #include "tests/support/fake_operator.h"
 

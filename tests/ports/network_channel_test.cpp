@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/syscall_override.h"

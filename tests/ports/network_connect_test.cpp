@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-#include "ports/network_channel.h"
-#include "ports/network_lookup.h"
+#include "ports/network/network_channel.h"
+#include "ports/network/network_lookup.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/silent_addresses.h"

@@ -6,7 +6,7 @@
 #include "ports/bounded_call.h"
 #include "ports/file_descriptor.h"
 #include "ports/posix_io.h"
-#include "ports/serial_device.h"
+#include "ports/serial/serial_device.h"
 #include "ports/syscalls.h"
 
 // asm/termbits.h brings termios2 and BOTHER; it cannot be combined with <termios.h>, so the

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ports/device_detection.h"
+#include "ports/detection/device_detection.h"
 
 #include "ports/device_text.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "ports/device_channel.h"
+#include "ports/device/device_channel.h"
 
 #include "commands/errors.h"
 #include "ports/bounded_call.h"

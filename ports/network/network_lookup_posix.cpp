@@ -3,9 +3,9 @@
 // far longer for a name service that does not answer, and nothing can interrupt it, so it runs
 // on a detached thread that the caller stops waiting for at the deadline. The thread and the
 // caller share the lookup's state; whichever lets go of it last frees it and what was found.
-#include "ports/network_lookup.h"
+#include "ports/network/network_lookup.h"
 
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/syscalls.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "ports/serial_port.h"
+#include "ports/serial/serial_port.h"
 
 #include "commands/errors.h"
 #include "ports/device_map.h"
-#include "ports/serial_device.h"
+#include "ports/serial/serial_device.h"
 
 #include <array>
 #include <cerrno>

@@ -2,9 +2,9 @@
 // Raw TCP to a network printer with non-blocking sockets: every wait is a poll() bounded by
 // BoundedCall, every send has MSG_NOSIGNAL, and the connection ends with a FIN after the last
 // byte, never with a reset.
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 
-#include "ports/network_lookup.h"
+#include "ports/network/network_lookup.h"
 #include "ports/syscalls.h"
 
 #include <algorithm>

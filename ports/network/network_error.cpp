@@ -2,7 +2,7 @@
 // The messages of failed network sends. Each is one line without a final full stop; the
 // reasons a technician can act on have words of their own, any other reads as the system's
 // text for its errno.
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 
 #include <arpa/inet.h>
 #include <cctype>
