@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "ports/detection/device_detection.h"
 #include "ports/device_text.h"
-#include "tests/ports/sysfs_fixture/fixture_tree.h"
+#include "tests/ports/detection/sysfs_fixture/fixture_tree.h"
 #include "tests/support/syscall_override.h"
 
 #include <gtest/gtest.h>
