@@ -75,6 +75,10 @@ TEST_F(QueryButtonsTest, FindOnAPortWithoutASpeedIsAnError) {
     Click(window->findButton);
     ASSERT_EQ(boxes.errors.size(), 1u);
     EXPECT_EQ(ErrorBoxText(boxes.errors[0]), "Only a serial port has a speed to find.");
+    EXPECT_EQ(boxes.details.back(),
+              "Port: " + file +
+                  "\nReason: A printer device or a file has no line speed to search for\nChoose "
+                  "a serial port (COM1 to COM4, or a /dev/tty... path) to find its speed.");
     EXPECT_EQ(window->baudBox->currentText(), "19200");
     std::remove(file.c_str());
 }
