@@ -386,6 +386,7 @@ TEST_P(FailedCutAgainstVirtualPrinter, TheDetailSaysWhatThePrinterReports) {
         ASSERT_EQ(PrinterTest({"cut", "--port", printer->Link()}).status, 0);
         ASSERT_NE(printer->Process().WaitForLine("# cut not made", 10s), "");
     }
+    ASSERT_TRUE(WaitUntilPortHeld(printer->Link()));
     const auto start = Clock::now();
     const ProgramRun run = PrinterTest({"cut", "--port", printer->Link(), "--json"});
     EXPECT_LT(Clock::now() - start, kFailedCutBound);
