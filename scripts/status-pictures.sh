@@ -2,13 +2,20 @@
 # SPDX-License-Identifier: MIT
 # Makes the README's pictures of the status box, from the programs as built, under Xvfb: the
 # window asks a printer on a pseudo-terminal (tests/support/answering_pty) that is out of
-# paper, then one that answers nothing.
-#   scripts/status-pictures.sh [BUILD_DIR]
+# paper, then one that answers nothing. With --virtual-printer the printer is virtual-printer
+# (--paper out, then --silent) and the pictures go to OUT_DIR (default docs).
+#   scripts/status-pictures.sh [--virtual-printer] [BUILD_DIR [OUT_DIR]]
 set -euo pipefail
+virtual=""
+if [ "${1:-}" = "--virtual-printer" ]; then
+    virtual=--virtual-printer
+    shift
+fi
 cd "$(dirname "$0")/.."
 build=${1:-build}
+out=${2:-docs}
 if [ -z "${PICTURES_UNDER_XVFB:-}" ]; then
-    PICTURES_UNDER_XVFB=1 exec scripts/with-xvfb.sh bash "$0" "$build"
+    PICTURES_UNDER_XVFB=1 exec scripts/with-xvfb.sh bash "$0" $virtual "$build" "$out"
 fi
 unset QT_QPA_PLATFORM
 work=$(mktemp -d)
@@ -29,10 +36,25 @@ find_window() {
     return 1
 }
 
+# Starts the printer in STATE (paper-out or silent); its port's path goes to $work/path.
+start_printer() {
+    if [ -n "$virtual" ]; then
+        local option=(--paper out)
+        [ "$1" = silent ] && option=(--silent)
+        rm -f "$work/printer"
+        "$build/virtual-printer" --link "$work/printer" "${option[@]}" >/dev/null </dev/null &
+        far=$!
+        for _ in $(seq 100); do [ -L "$work/printer" ] && break; sleep 0.05; done
+        echo "$work/printer" >"$work/path"
+    else
+        "$build/tests/support/answering_pty" "$1" 60 >"$work/path" &
+        far=$!
+        for _ in $(seq 100); do [ -s "$work/path" ] && break; sleep 0.05; done
+    fi
+}
+
 picture() { # STATE OUTPUT
-    "$build/tests/support/answering_pty" "$1" 60 >"$work/path" &
-    far=$!
-    for _ in $(seq 100); do [ -s "$work/path" ] && break; sleep 0.05; done
+    start_printer "$1"
     PRINTER_TEST_COM1=$(head -n1 "$work/path") "$build/printer-test" &
     pid=$!
     window=$(find_window '^Printer Test Program V1\.01$')
@@ -47,5 +69,6 @@ picture() { # STATE OUTPUT
     wait "$pid" "$far" 2>/dev/null || true
 }
 
-picture paper-out docs/status-out-of-paper.png
-picture silent docs/status-no-answer.png
+mkdir -p "$out"
+picture paper-out "$out/status-out-of-paper.png"
+picture silent "$out/status-no-answer.png"
