@@ -3,6 +3,7 @@
 // virtual-printer, in each of its states, on its pseudo-terminal and over TCP: both programs as
 // they are shipped, nothing in between.
 #include "tests/support/subprocess.h"
+#include "tests/tools/far_end.h"
 #include "tests/tools/printer_fixture.h"
 
 #include <QJsonArray>
@@ -15,6 +16,7 @@
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using Transport = FarEnd::Transport;
 
 namespace {
 
@@ -30,12 +32,6 @@ QJsonObject JsonOf(const ProgramRun& run) {
         QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
     return document.object();
-}
-
-enum class Transport { PseudoTerminal, Network };
-
-const char* NameOf(Transport transport) {
-    return transport == Transport::PseudoTerminal ? "Pty" : "Tcp";
 }
 
 // The printer in the state the options and the lines typed on its standard input give.
@@ -225,7 +221,7 @@ struct StateParam {
 };
 
 void PrintTo(const StateParam& p, std::ostream* out) {
-    *out << NameOf(p.transport) << " " << p.state.name;
+    *out << TransportName(p.transport) << " " << p.state.name;
 }
 
 class StatusAgainstVirtualPrinter : public testing::TestWithParam<StateParam> {};
@@ -282,7 +278,7 @@ std::vector<StateParam> StateParams() {
 
 INSTANTIATE_TEST_SUITE_P(States, StatusAgainstVirtualPrinter, testing::ValuesIn(StateParams()),
                          [](const auto& info) {
-                             return std::string(NameOf(info.param.transport)) + "_" +
+                             return std::string(TransportName(info.param.transport)) + "_" +
                                     info.param.state.name;
                          });
 
