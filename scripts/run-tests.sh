@@ -10,7 +10,7 @@ export QT_QPA_PLATFORM=offscreen
 jobs=$(nproc)
 
 echo "== format"
-git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+bash scripts/source-files.sh | grep -z '\.\(cpp\|h\)$' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build (g++)"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_WERROR=ON >/dev/null
@@ -25,8 +25,16 @@ CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPT_S
 cmake --build build-asan -j "$jobs"
 
 echo "== npos, the independent ESC/POS parser of the cross-check"
-npm install --silent --no-audit --no-fund --prefix build-asan/npm npos@0.1.19 ||
-    echo "npm could not install npos: the cross-check will be skipped"
+# npm's error output is kept beside the modules: the cross-check's skip message quotes it.
+mkdir -p build-asan/npm
+if npm install --silent --no-audit --no-fund --prefix build-asan/npm npos@0.1.19 \
+    2>build-asan/npm/install-error.log; then
+    rm -f build-asan/npm/install-error.log
+else
+    echo "npm could not install npos: the cross-check will be skipped; npm said:"
+    grep -E '^npm (ERR!|error)' build-asan/npm/install-error.log | head -n 5 ||
+        tail -n 5 build-asan/npm/install-error.log
+fi
 
 echo "== tests (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
