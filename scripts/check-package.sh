@@ -101,7 +101,7 @@ echo "-- dpkg-deb -c $deb"
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 for file in ./usr/bin/printer-test ./usr/bin/virtual-printer \
-    ./usr/libexec/printer-test/printer-test-window \
+    ./usr/libexec/printer-test/printer-test-window ./usr/libexec/printer-test/printer-test-cli \
     ./usr/share/applications/net.printertest.PrinterTest.desktop \
     ./usr/share/metainfo/net.printertest.PrinterTest.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/net.printertest.PrinterTest.svg \
@@ -114,7 +114,7 @@ echo "-- hardening: the compilations, then the packaged binaries (readelf)"
 check_compile_flags "$out/build.log"
 dpkg-deb -x "$deb" "$out/root"
 for program in usr/bin/printer-test usr/bin/virtual-printer \
-    usr/libexec/printer-test/printer-test-window; do
+    usr/libexec/printer-test/printer-test-window usr/libexec/printer-test/printer-test-cli; do
     check_hardening "$out/root/$program"
 done
 

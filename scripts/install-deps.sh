@@ -10,7 +10,7 @@ packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format git
     qt6-base-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
-    xvfb xauth xdotool imagemagick hyperfine
+    xvfb xauth xdotool x11-utils imagemagick hyperfine
     nodejs npm
     desktop-file-utils appstream dpkg-dev man-db libqt6svg6
     build-essential debhelper lintian debootstrap shfmt jq

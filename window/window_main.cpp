@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The window program. printer-test started without arguments becomes this process.
 #include "ports/device_map.h"
+#include "window/after_first_paint.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
+#include "window/window_session.h"
 
 #include <QApplication>
 #include <QIcon>
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,10 +51,10 @@ void CloseOnTerminationSignals(QWidget& window) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    ProvideRuntimeDirectory();
+    const std::unique_ptr<QApplication> application = OpenApplicationOrExit(argc, argv);
     QApplication::setApplicationName("printer-test");
     QGuiApplication::setDesktopFileName(kDesktopId);
-    QApplication::setWindowIcon(QIcon::fromTheme(kDesktopId, QIcon(":/icons/printer-test.svg")));
     // The mapping of port names to devices is read once, here.
     const DeviceMap devices = DeviceMap::FromEnvironment();
     ModalMessageBoxes boxes;
@@ -59,6 +62,12 @@ int main(int argc, char** argv) {
     boxes.SetParent(&window);
     window.CenterOnScreen();
     CloseOnTerminationSignals(window);
+    // Looking the icon up reads the icon theme and loads image plugins: not before the window
+    // is on the screen.
+    AfterFirstPaint(window, [] {
+        QApplication::setWindowIcon(
+            QIcon::fromTheme(kDesktopId, QIcon(":/icons/printer-test.svg")));
+    });
     window.show();
     const int status = QApplication::exec();
     // Closing the window cancelled any action under way; one still inside a driver that no

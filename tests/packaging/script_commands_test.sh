@@ -13,22 +13,27 @@ command -v dpkg-query >/dev/null 2>&1 && command -v apt-cache >/dev/null 2>&1 ||
     { echo "SKIP: not a Debian system"; exit 77; }
 
 # The commands a shell script calls, read off its syntax tree (shfmt): the first word of each
-# simple command that is a plain word, past the wrappers that run the next word (exec, command,
-# env, nice, xargs, timeout). Text handed to sh -c is not looked into.
+# simple command that is a plain word, and the command that a wrapper runs (exec, command, env,
+# nice, xargs, timeout). Text handed to sh -c is not looked into.
 shell_commands() {
     shfmt --to-json <"$1" | jq -r '
         def word: if (.Parts | length) == 1 and .Parts[0].Type == "Lit" then .Parts[0].Value
                   else "" end;
         def past_options: until(length == 0 or (.[0] | startswith("-") | not); .[1:]);
-        def unwrap:
-            if length == 0 then .
-            elif .[0] | IN("exec", "command", "env", "nice") then .[1:] | past_options | unwrap
-            elif .[0] == "xargs" then .[1:] | past_options | unwrap
-            elif .[0] == "timeout" then .[1:] | past_options | .[1:] | unwrap
-            else . end;
+        # env: -u NAME, NAME=VALUE, and words made of variables (an environment of words)
+        def past_environment:
+            until(length == 0 or (.[0] | startswith("-") or contains("=") or . == "" | not);
+                  if .[0] == "-u" then .[2:] else .[1:] end);
+        def commands:
+            if length == 0 then empty
+            elif .[0] | IN("exec", "command", "nice") then .[0], (.[1:] | past_options | commands)
+            elif .[0] == "env" then .[0], (.[1:] | past_environment | commands)
+            elif .[0] == "xargs" then .[0], (.[1:] | past_options | commands)
+            elif .[0] == "timeout" then .[0], (.[1:] | past_options | .[1:] | commands)
+            else .[0] end;
         [.. | objects | select(.Type == "FuncDecl") | .Name.Value] as $own
-        | .. | objects | select(.Type == "CallExpr") | [.Args[]? | word] | unwrap
-        | .[0] // empty | select(test("^[A-Za-z][A-Za-z0-9._+-]*$")) | select(IN($own[]) | not)'
+        | .. | objects | select(.Type == "CallExpr") | [.Args[]? | word] | commands
+        | select(test("^[A-Za-z][A-Za-z0-9._+-]*$")) | select(IN($own[]) | not)'
 }
 
 # The programs a CMake file runs with COMMAND (sh -c texts are not looked into).
