@@ -13,7 +13,7 @@ echo "== format"
 bash scripts/source-files.sh | grep -z '\.\(cpp\|h\)$' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build (g++)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_WERROR=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_WERROR=ON -DPT_TESTS=ON >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== package (dpkg-buildpackage from a copy of the tree, lintian, hardening)"
@@ -21,7 +21,7 @@ bash scripts/check-package.sh build/package
 
 echo "== build (clang, sanitizers)"
 CXX=clang++-14 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPT_SANITIZE=ON \
-    -DPT_WERROR=ON >/dev/null
+    -DPT_WERROR=ON -DPT_TESTS=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 
 echo "== npos, the independent ESC/POS parser of the cross-check"
