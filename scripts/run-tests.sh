@@ -27,17 +27,25 @@ cmake --build build-asan -j "$jobs"
 echo "== npos, the independent ESC/POS parser of the cross-check"
 # npm's error output is kept beside the modules: the cross-check's skip message quotes it.
 mkdir -p build-asan/npm
-if npm install --silent --no-audit --no-fund --prefix build-asan/npm npos@0.1.19 \
-    2>build-asan/npm/install-error.log; then
+# (--silent would hide the error too.)
+if npm install --loglevel=error --no-progress --no-audit --no-fund --prefix build-asan/npm \
+    npos@0.1.19 >/dev/null 2>build-asan/npm/install-error.log; then
     rm -f build-asan/npm/install-error.log
 else
     echo "npm could not install npos: the cross-check will be skipped; npm said:"
-    grep -E '^npm (ERR!|error)' build-asan/npm/install-error.log | head -n 5 ||
+    grep -E '^npm (ERR!|error) ' build-asan/npm/install-error.log | grep -vE 'complete log|/_logs/' ||
         tail -n 5 build-asan/npm/install-error.log
 fi
 
 echo "== tests (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/scripts/lsan.supp:print_suppressions=0
+# Some tests run a program as another user (nobody), whose leak check reads the suppressions
+# too: the tree may lie where only root can read (a clone in /root), so they are read from a
+# copy that anyone may read.
+suppressions=$(mktemp /tmp/printer-test-lsan-XXXXXX.supp)
+trap 'rm -f "$suppressions"' EXIT
+cp scripts/lsan.supp "$suppressions"
+chmod 0644 "$suppressions"
+export LSAN_OPTIONS=suppressions=$suppressions:print_suppressions=0
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
