@@ -28,7 +28,7 @@ done
 ((${#missing[@]})) || exit 0
 
 echo "install-deps: installing ${#missing[@]} packages: ${missing[*]}"
-log=$(mktemp /tmp/install-deps-XXXXXX.log)
+log=$(mktemp -t install-deps-XXXXXX.log)
 started=$SECONDS
 if ! { apt-get update && DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
     -o Dpkg::Use-Pty=0 "${missing[@]}"; } >"$log" 2>&1; then

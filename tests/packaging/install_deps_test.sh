@@ -33,7 +33,8 @@ status=0
 while IFS='|' read -r name installed apt expected_status out_pattern err_pattern calls; do
     : >"$work/calls"
     actual_status=0
-    PATH=$work/bin:$PATH FAKE_CALLS=$work/calls FAKE_INSTALLED=$installed FAKE_APT=$apt \
+    # TMPDIR: the log a failure keeps stays in this test's folder.
+    PATH=$work/bin:$PATH TMPDIR=$work FAKE_CALLS=$work/calls FAKE_INSTALLED=$installed FAKE_APT=$apt \
         bash "$script" >"$work/out" 2>"$work/err" || actual_status=$?
     problem=""
     [ "$actual_status" = "$expected_status" ] || problem+=" status $actual_status, not $expected_status;"
@@ -41,6 +42,10 @@ while IFS='|' read -r name installed apt expected_status out_pattern err_pattern
     [[ "$(tr '\n' '~' <"$work/out")" =~ ^${out_pattern}$ ]] || problem+=" standard output unexpected;"
     [[ "$(tr '\n' '~' <"$work/err")" =~ ^${err_pattern}$ ]] || problem+=" standard error unexpected;"
     if grep -q 'noise' "$work/out"; then problem+=" apt's progress reached standard output;"; fi
+    # A failure keeps its log (one), a success none.
+    kept=$(find "$work" -maxdepth 1 -name 'install-deps-*.log' | wc -l)
+    [ "$kept" = "$expected_status" ] || problem+=" $kept logs kept;"
+    rm -f "$work"/install-deps-*.log
     if [ -n "$problem" ]; then
         echo "FAIL: $name:$problem"
         sed 's/^/  out: /' "$work/out"
