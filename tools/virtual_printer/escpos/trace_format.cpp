@@ -36,9 +36,10 @@ std::string UsualMnemonic(const Event& event) {
         return BlockName(event.bytes);
     }
     std::string mnemonic = row->name;
-    const size_t end = row->rule == Rule::Counted    ? row->at
-                       : row->rule == Rule::NulEnded ? row->size
-                                                     : event.bytes.size();
+    const size_t end = row->rule == Rule::Counted ? row->at
+                       : row->rule == Rule::NulEnded || row->rule == Rule::Items
+                           ? row->size
+                           : event.bytes.size();
     for (size_t i = Words(row->name); i < end && i < event.bytes.size(); ++i) {
         mnemonic += " " + Decimal(event.Param(i));
     }
