@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/render/receipt_renderer.h"
+#include "tools/virtual_printer/render/modelled_renderer.h"
 
 #include <QColor>
 #include <chrono>
@@ -11,7 +11,7 @@ namespace {
 
 // The receipts of a stream: one per cut, then what is left unfinished.
 std::vector<Receipt> Receipts(const Bytes& stream, int maxHeight = 10000) {
-    ReceiptRenderer renderer(maxHeight);
+    ModelledRenderer renderer(maxHeight);
     std::vector<Receipt> receipts;
     for (const Event& event : DecodeStream(stream)) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {
@@ -257,7 +257,7 @@ class BoundedRendererTest : public testing::TestWithParam<HostileCase> {};
 // Whatever arrives, the renderer holds no more than its paper's limit.
 TEST_P(BoundedRendererTest, MemoryStaysWithinThePaper) {
     constexpr int kLimit = 3000;
-    ReceiptRenderer renderer(kLimit);
+    ModelledRenderer renderer(kLimit);
     int receipts = 0;
     for (const Event& event : DecodeStream(GetParam().stream)) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {
@@ -302,7 +302,7 @@ TEST(ReceiptRendererTest, RendersMegabytesInSeconds) {
     const Bytes chart = StreamOf(&CommandSet::PrintCodePage);
     const Bytes stream = Repeat(chart, kBytes / chart.size());
     const std::vector<Event> events = DecodeStream(stream);
-    ReceiptRenderer renderer;
+    ModelledRenderer renderer;
     const auto start = std::chrono::steady_clock::now();
     int receipts = 0;
     for (const Event& event : events) {
