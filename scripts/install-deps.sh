@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format
-    qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
     fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
     xvfb xauth xdotool imagemagick hyperfine
     nodejs
