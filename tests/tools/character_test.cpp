@@ -5,6 +5,7 @@
 #include "tests/support/fake_operator.h"
 #include "tests/tools/receipt_raster.h"
 #include "tools/virtual_printer/escpos/character_tables.h"
+#include "tools/virtual_printer/escpos/trace_format.h"
 
 #include <gtest/gtest.h>
 
@@ -144,6 +145,19 @@ TEST(BoxDrawingTest, RulesAreUnbroken) {
         lines += !InkRuns(twin, y).empty() && InkRuns(twin, y - 1).empty();
     }
     EXPECT_EQ(lines, 2);
+}
+
+} // namespace
+
+namespace {
+
+// The trace shows a text run in the characters it prints: the euro sign of PC858, not PC437's
+// box corner at the same byte.
+TEST(CodePageTest, TheTraceShowsTheCharactersPrinted) {
+    const Event text = DecodeStream("4,50 \xD5").at(0);
+    EXPECT_NE(TraceLine(text, "", 19, 0).find("\"4,50 \u20AC\""), std::string::npos);
+    EXPECT_NE(TraceLine(text).find("\"4,50 \u2552\""), std::string::npos);
+    EXPECT_NE(TraceLine(DecodeStream("[").at(0), "", 0, 2).find("\"\u00C4\""), std::string::npos);
 }
 
 } // namespace

@@ -151,7 +151,9 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
         return;
     }
     if (event != nullptr) {
-        out_.Line(TraceLine(*event, note)); // the query's line, then the blocks it caused
+        // The query's line, then the blocks it caused; text in the characters it prints.
+        const Modes& modes = model_.CurrentModes();
+        out_.Line(TraceLine(*event, note, modes.codePage, modes.international));
     }
     for (const std::string& block : blocks) {
         out_.Line(block);
