@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format
     qt6-base-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
+    fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-vlgothic
     xvfb xauth xdotool imagemagick hyperfine
     nodejs
     desktop-file-utils appstream dpkg-dev man-db libqt6svg6

@@ -42,6 +42,9 @@ TEST_P(CodePageTest, TheByteIsTheTablesCharacter) {
     const Glyph& expected = glyphs.Get(c.character, GlyphStyle{});
     EXPECT_TRUE(ShowsGlyph(image, kLeft, 0, expected));
     EXPECT_FALSE(ShowsGlyph(image, kLeft, 0, glyphs.Get(U'?', GlyphStyle{})));
+    // A character no font has: what the font draws when it lacks the character.
+    EXPECT_FALSE(ShowsGlyph(image, kLeft, 0, glyphs.Get(U'\uE000', GlyphStyle{})))
+        << "no font here has the character";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -17,7 +17,8 @@ constexpr int kDrawHeight = 24;
 
 QFont GlyphFont(bool bold) {
     QFont font;
-    font.setFamilies({"DejaVu Sans Mono", "Liberation Mono"});
+    // VL Gothic for the half-width katakana of the Katakana page, which the others lack.
+    font.setFamilies({"DejaVu Sans Mono", "Liberation Mono", "VL Gothic"});
     font.setStyleHint(QFont::Monospace);
     font.setPixelSize(20);
     font.setBold(bold);
