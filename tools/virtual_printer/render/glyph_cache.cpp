@@ -102,7 +102,9 @@ Glyph Make(char32_t c, const GlyphStyle& s) {
     if (s.upsideDown) {
         grid = TurnedHalf(grid);
     }
-    return {grid.width, grid.height, Tiles(grid)};
+    const bool blank =
+        std::none_of(grid.dots.begin(), grid.dots.end(), [](uint8_t d) { return d; });
+    return {grid.width, grid.height, Tiles(grid), blank};
 }
 
 uint64_t KeyOf(char32_t c, const GlyphStyle& s) {
@@ -128,6 +130,7 @@ const Glyph& GlyphCache::Get(char32_t character, const GlyphStyle& style) {
     if (found == glyphs_.end()) {
         if (glyphs_.size() >= kMostGlyphs) {
             glyphs_.clear();
+            ++generation_;
         }
         found = glyphs_.emplace(key, Make(character, style)).first;
     }

@@ -25,6 +25,7 @@ struct Glyph {
     int width = 0;
     int height = 0;
     std::vector<Bitmap> tiles;
+    bool blank = false; // no ink at all (a space)
 };
 
 // The cell of font A or B, in dots.
@@ -40,7 +41,9 @@ class GlyphCache {
 public:
     static constexpr size_t kMostGlyphs = 2048;
 
+    // The glyph stays valid until a Get() that makes Generation() change.
     const Glyph& Get(char32_t character, const GlyphStyle& style);
+    unsigned Generation() const { return generation_; }
     // A character scaled into a width x height cell (both 1..64), for the labels of marks.
     const Bitmap& Label(char32_t character, int width, int height);
     size_t Size() const { return glyphs_.size() + labels_.size(); }
@@ -48,4 +51,5 @@ public:
 private:
     std::unordered_map<uint64_t, Glyph> glyphs_;
     std::unordered_map<uint64_t, Bitmap> labels_;
+    unsigned generation_ = 0; // how often the glyphs were let go
 };

@@ -5,6 +5,7 @@
 #include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <algorithm>
+#include <array>
 
 LineLayout ReceiptRenderer::AreaOf(const Modes& modes) const {
     const int printable = size_.printDots;
@@ -83,16 +84,31 @@ void ReceiptRenderer::DrawRun(const TextLine::Run& run, int lineTop, int lineHei
     const int cell = run.style.CellWidth();
     const int glyphHeight = run.style.GlyphHeight();
     const int top = layout.upsideDown ? lineTop : lineTop + lineHeight - glyphHeight;
+    // The run's ASCII glyphs, looked up once each (the style is the run's throughout).
+    std::array<const Glyph*, 128> seen{};
+    unsigned generation = glyphs_.Generation();
     for (size_t i = 0; i < run.text.size(); ++i) {
         const int along = shift + run.x + static_cast<int>(i) * cell;
         const int x = layout.left + (layout.upsideDown ? layout.width - along - cell : along);
-        const Glyph& glyph = glyphs_.Get(run.text[i], glyphStyle);
+        const char32_t c = run.text[i];
+        const Glyph* found = c < seen.size() ? seen[c] : nullptr;
+        if (found == nullptr) {
+            found = &glyphs_.Get(c, glyphStyle);
+            if (glyphs_.Generation() != generation) { // the others were let go
+                seen.fill(nullptr);
+                generation = glyphs_.Generation();
+            }
+            if (c < seen.size()) {
+                seen[c] = found;
+            }
+        }
+        const Glyph& glyph = *found;
         // Upside down, the right spacing comes first.
         const int glyphX = x + (layout.upsideDown ? run.style.rightSpacing : 0);
         if (run.style.reverse) {
             paper_.Fill(x, x + cell, top, glyphHeight);
         }
-        for (size_t t = 0; t < glyph.tiles.size(); ++t) {
+        for (size_t t = 0; t < glyph.tiles.size() && !glyph.blank; ++t) {
             const int tileX = glyphX + static_cast<int>(t) * 64;
             if (run.style.reverse) {
                 paper_.Punch(glyph.tiles[t], tileX, top);
