@@ -8,8 +8,8 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format git
-    qt6-base-dev libxkbcommon-dev libgtest-dev libgmock-dev libbenchmark-dev
-    fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell
+    qt6-base-dev libxkbcommon-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+    fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-vlgothic
     xvfb xauth xdotool x11-utils imagemagick hyperfine
     nodejs npm
     desktop-file-utils appstream dpkg-dev man-db libqt6svg6

@@ -43,6 +43,11 @@ npm install --silent --no-audit --no-fund --prefix build-asan/npm node-thermal-p
     escpos@3.0.0-alpha.6 escpos-network@3.0.0-alpha.5 2>build-asan/npm/clients-install.log ||
     echo "npm could not install the clients: their tests will be skipped (see the log)"
 
+echo "== receipt client libraries from npm whose receipts the virtual printer draws"
+npm install --silent --no-audit --no-fund --prefix build-asan/npm receiptline@4.0.4 \
+    @point-of-sale/receipt-printer-encoder@4.0.1 2>build-asan/npm/receipts-install.log ||
+    echo "npm could not install the receipt libraries: their tests will be skipped (see the log)"
+
 echo "== tests (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
