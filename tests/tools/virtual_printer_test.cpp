@@ -6,6 +6,7 @@
 #include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -78,6 +79,21 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     EXPECT_GT(fs::file_size(png / "job-002.png"), 100u);
     EXPECT_FALSE(fs::exists(png / "job-003.png"));
     EXPECT_EQ(CountLines(output, "# preview: "), 2) << output;
+}
+
+// --paper-width 58: the previews are 58 mm paper, 464 dots wide; 80 mm is 640.
+TEST(VirtualPrinterTest, PaperWidthSetsThePreviewsWidth) {
+    for (const auto& [width, dots] : {std::pair{"58", 464}, std::pair{"80", 640}}) {
+        VirtualPrinter printer({"--png", "", "--paper-width", width});
+        PortRig rig;
+        rig.Use("COM2", printer.Link());
+        rig.actions.PrintTestPage();
+        rig.actions.CutPaper();
+        EXPECT_NE(printer.Process().WaitForLine("# preview: ", 20s), "");
+        printer.Stop();
+        const QImage image((fs::path(printer.PngDir()) / "job-001.png").c_str());
+        EXPECT_EQ(image.width(), dots) << width;
+    }
 }
 
 // The serial send comes last: when it has failed, it asks the printer what is wrong with output

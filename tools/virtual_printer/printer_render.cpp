@@ -12,7 +12,7 @@ void Printer::Render(const Event& event) {
         if (event.kind == Kind::Cut || event.kind == Kind::LegacyCut) {
             SkipPreview(); // the receipt is counted, not drawn
         }
-    } else if (std::optional<Receipt> receipt = renderer_->Apply(event)) {
+    } else if (std::optional<Receipt> receipt = renderer_->Apply(event, model_.CurrentModes())) {
         WritePreview(*receipt);
     }
 }
