@@ -4,7 +4,7 @@
 #include "tests/support/fake_operator.h"
 #include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
-#include "tools/virtual_printer/render/receipt_renderer.h"
+#include "tools/virtual_printer/render/modelled_renderer.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -77,7 +77,7 @@ void BM_DecodeRasterImages(benchmark::State& state) {
 void Render(benchmark::State& state, const Bytes& stream) {
     const std::vector<Event> events = DecodeStream(stream);
     for (auto _ : state) {
-        ReceiptRenderer renderer;
+        ModelledRenderer renderer;
         int receipts = 0;
         for (const Event& event : events) {
             receipts += renderer.Apply(event).has_value();
@@ -132,7 +132,7 @@ void BM_DecodeAndRenderRasterImages(benchmark::State& state) {
     std::vector<Event> events;
     for (auto _ : state) {
         EscPosDecoder decoder;
-        ReceiptRenderer renderer;
+        ModelledRenderer renderer;
         int receipts = 0;
         for (size_t at = 0; at < stream.size(); at += kPiece) {
             events.clear();
@@ -165,7 +165,7 @@ void BM_CodesReceiptToPreviewFile(benchmark::State& state) {
     const Bytes receipt = CodesReceipt();
     const QString path = QDir::temp().filePath("escpos_bench_preview.png");
     for (auto _ : state) {
-        ReceiptRenderer renderer;
+        ModelledRenderer renderer;
         std::optional<Receipt> done;
         for (const Event& event : DecodeStream(receipt)) {
             if (std::optional<Receipt> cut = renderer.Apply(event)) {
@@ -186,7 +186,7 @@ void BM_CodesReceiptCutToPreviewFile(benchmark::State& state) {
     const QString path = QDir::temp().filePath("escpos_bench_preview.png");
     for (auto _ : state) {
         state.PauseTiming();
-        ReceiptRenderer renderer;
+        ModelledRenderer renderer;
         for (size_t i = 0; i + 1 < events.size(); ++i) {
             renderer.Apply(events[i]);
         }
@@ -202,7 +202,7 @@ void BM_CodesReceiptCutToPreviewFile(benchmark::State& state) {
 
 // One receipt of the chart, encoded as the PNG the printer writes.
 void BM_PreviewPngOfTheChart(benchmark::State& state) {
-    ReceiptRenderer renderer;
+    ModelledRenderer renderer;
     QImage image;
     for (const Event& event : DecodeStream(StreamOf(&CommandSet::PrintCodePage))) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {

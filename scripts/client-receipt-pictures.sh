@@ -11,7 +11,7 @@ build=${1:-build}
 work=$(mktemp -d)
 printer=""
 trap 'if [ -n "$printer" ]; then kill "$printer" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
-node tests/tools/npm_receipts.js "$build/npm/node_modules" tests/tools/client_logo.png "$work"
+node tests/tools/npm_graphics_receipts.js "$build/npm/node_modules" tests/tools/client_logo.png "$work"
 rsvg-convert --background-color=white -o docs/receiptline-svg.png "$work/receiptline.svg"
 for client in receiptline encoder; do
     mkdir "$work/$client"

@@ -18,7 +18,7 @@ Bytes GsParen(char letter, const Bytes& body) {
 }
 
 std::vector<Receipt> RenderAll(const Bytes& stream, int maxHeight) {
-    ReceiptRenderer renderer(maxHeight);
+    ModelledRenderer renderer(maxHeight);
     std::vector<Receipt> receipts;
     for (const Event& event : DecodeStream(stream)) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "commands/bytes.h"
-#include "tools/virtual_printer/render/receipt_renderer.h"
+#include "tools/virtual_printer/render/modelled_renderer.h"
 
 #include <QImage>
 

@@ -128,31 +128,32 @@ INSTANTIATE_TEST_SUITE_P(
         PictureCase{"DownloadGraphics", DefineKeyed(83) + PrintKeyed(85, 1, 2), kRasterArt, 1, 2}),
     [](const auto& info) { return info.param.name; });
 
-struct PlaceCase {
+struct ImagePlaceCase {
     std::string name;
     Bytes before;
     int left; // the picture's first dot
-    friend void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.name; }
+    friend void PrintTo(const ImagePlaceCase& c, std::ostream* os) { *os << c.name; }
 };
 
-class PlacementTest : public testing::TestWithParam<PlaceCase> {};
+class ImagePlacementTest : public testing::TestWithParam<ImagePlaceCase> {};
 
 // A picture 16 dots wide goes where justification and the left margin put it.
-TEST_P(PlacementTest, PicturesFollowJustificationAndMargin) {
+TEST_P(ImagePlacementTest, PicturesFollowJustificationAndMargin) {
     const QImage image = RenderOne(GetParam().before + RasterCommand(0));
     EXPECT_EQ(InkBounds(image).left, GetParam().left);
     EXPECT_EQ(InkBounds(image).Width(), 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Placement, PlacementTest,
-    testing::Values(PlaceCase{"Left", {}, kLeft}, PlaceCase{"Centred", B({0x1B, 'a', 1}), 32 + 280},
-                    PlaceCase{"Right", B({0x1B, 'a', 2}), 32 + 560},
-                    PlaceCase{"LeftMargin", B({0x1D, 'L', 40, 0}), 72},
-                    PlaceCase{"MarginAndNarrowArea",
-                              B({0x1D, 'L', 40, 0, 0x1D, 'W', 100, 0, 0x1B, 'a', 2}),
-                              72 + 100 - 16}),
-    [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Placement, ImagePlacementTest,
+                         testing::Values(ImagePlaceCase{"Left", {}, kLeft},
+                                         ImagePlaceCase{"Centred", B({0x1B, 'a', 1}), 32 + 280},
+                                         ImagePlaceCase{"Right", B({0x1B, 'a', 2}), 32 + 560},
+                                         ImagePlaceCase{"LeftMargin", B({0x1D, 'L', 40, 0}), 72},
+                                         ImagePlaceCase{
+                                             "MarginAndNarrowArea",
+                                             B({0x1D, 'L', 40, 0, 0x1D, 'W', 100, 0, 0x1B, 'a', 2}),
+                                             72 + 100 - 16}),
+                         [](const auto& info) { return info.param.name; });
 
 TEST(ImagesTest, APictureWiderThanThePrintAreaIsCutAtItsEdge) {
     Bytes wide = B({0x1D, 'v', '0', 0, 80, 0, 1, 0}) + Bytes(80, '\xFF'); // 640 dots

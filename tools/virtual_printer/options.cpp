@@ -14,7 +14,8 @@
 
 const char* const kUsage =
     "usage: virtual-printer (--link PATH | --listen [ADDRESS:]PORT) [--trace] [--raw FILE]\n"
-    "                       [--png DIR] [--preview-limit DOTS] [--hold-xoff]\n"
+    "                       [--png DIR] [--preview-limit DOTS] [--paper-width 80|58]\n"
+    "                       [--hold-xoff]\n"
     "                       [--hangup-after N] [--silent] [--paper ok|low|out]\n"
     "                       [--cover closed|open] [--drawer closed|open] [--cutter ok|jammed]\n"
     "                       [--maker TEXT] [--model TEXT] [--serial TEXT] [--firmware TEXT]\n"
@@ -28,6 +29,7 @@ const char* const kUsage =
     "  --raw FILE             append every received byte to FILE\n"
     "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR\n"
     "  --preview-limit DOTS   cut a longer receipt's preview off there (default 10000)\n"
+    "  --paper-width MM       80 (default: 576 dots a line) or 58 (384 dots a line)\n"
     "  --hold-xoff            take nothing: send XOFF and never XON (TCP: never read, keep\n"
     "                         each connection until stopped)\n"
     "  --hangup-after N       hang up after N bytes (TCP: close each connection after N)\n"
@@ -156,6 +158,10 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--hangup-after",
          [](Options& o, const std::string& v) {
              return SetCount("--hangup-after", v, 0, 1000000000000LL, o.hangupAfter);
+         }},
+        {"--paper-width",
+         [](Options& o, const std::string& v) {
+             return SetWord<int>("--paper-width", v, {{"80", 80}, {"58", 58}}, o.paperWidth);
          }},
         {"--preview-limit",
          [](Options& o, const std::string& v) {

@@ -19,6 +19,7 @@ struct Options {
     bool talkBack = false;      // accepted as before; the printer answers queries anyway
     bool silent = false;        // --silent: a printer that sends nothing back
     int previewLimit = 10000;   // the longest preview, in dots
+    int paperWidth = 80;        // --paper-width: 80 or 58 mm
     Physical start;             // --paper, --cover, --drawer, --cutter
     Identity identity;          // --maker, --model, --serial, --firmware
 };

@@ -31,14 +31,23 @@ std::string OfflineCause(const Physical& p) {
     return cause;
 }
 
+const PaperSize& PaperOf(const Options& options) {
+    for (const PaperSize& size : kPaperSizes) {
+        if (size.millimetres == options.paperWidth) {
+            return size;
+        }
+    }
+    return kPaperSizes[0];
+}
+
 } // namespace
 
 Printer::Printer(const Options& options, LineOutput& out)
     : options_(options), out_(out),
-      model_(options.identity, ReceiptRenderer::kPrintWidth, options.start),
+      model_(options.identity, PaperOf(options).printDots, options.start),
       online_(model_.TakesPrintData()) {
     if (!options.png.empty()) {
-        renderer_ = std::make_unique<ReceiptRenderer>(options.previewLimit);
+        renderer_ = std::make_unique<ReceiptRenderer>(options.previewLimit, PaperOf(options));
     }
 }
 
@@ -145,7 +154,9 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
         return;
     }
     if (event != nullptr) {
-        out_.Line(TraceLine(*event, note)); // the query's line, then the blocks it caused
+        // The query's line, then the blocks it caused; text in the characters it prints.
+        const Modes& modes = model_.CurrentModes();
+        out_.Line(TraceLine(*event, note, modes.codePage, modes.international));
     }
     for (const std::string& block : blocks) {
         out_.Line(block);

@@ -9,9 +9,7 @@
 
 bool ReceiptRenderer::ApplyGraphic(const Event& event) {
     if (event.flaw == Flaw::Skipped) { // data over the decoder's limit: never drawn
-        if (LinePending()) {
-            PrintLine();
-        }
+        FlushLine();
         DrawMark(DescribeEvent(event).mnemonic + ": " + std::to_string(event.Length()) +
                  " bytes, too long: not printed");
         return true;
@@ -22,14 +20,12 @@ bool ReceiptRenderer::ApplyGraphic(const Event& event) {
     }
     const Modes& modes = model_->CurrentModes();
     std::optional<Graphic> graphic =
-        GraphicOf(event, *model_, glyphs_, std::clamp(modes.printWidth, 0, kPrintWidth));
+        GraphicOf(event, *model_, glyphs_, std::clamp(modes.printWidth, 0, size_.printDots));
     if (!graphic) {
         return false;
     }
     if (!graphic->mark.empty()) {
-        if (LinePending()) {
-            PrintLine();
-        }
+        FlushLine();
         DrawMark(graphic->mark);
     } else {
         PlaceGraphic(graphic->image, graphic->inLine);
@@ -38,12 +34,12 @@ bool ReceiptRenderer::ApplyGraphic(const Event& event) {
 }
 
 void ReceiptRenderer::PlaceGraphic(const DotImage& image, bool inLine) {
-    if (!inLine && LinePending()) {
-        PrintLine();
+    if (!inLine) {
+        FlushLine();
     }
     const Modes& modes = model_->CurrentModes();
-    const int left = kMargin + std::clamp(modes.leftMargin, 0, kPrintWidth);
-    const int right = std::min(left + std::max(modes.printWidth, 0), kMargin + kPrintWidth);
+    const int left = margin_ + std::clamp(modes.leftMargin, 0, size_.printDots);
+    const int right = std::min(left + std::max(modes.printWidth, 0), margin_ + size_.printDots);
     int x = left;
     if (!inPage_ && modes.justify == 1) {
         x += std::max(0, (right - left - image.width) / 2);
@@ -65,18 +61,17 @@ void ReceiptRenderer::PlaceGraphic(const DotImage& image, bool inLine) {
     if (inLine) {
         inLineHeight_ = std::max(inLineHeight_, image.height);
     } else {
-        Advance(image.height);
+        y_ += image.height;
     }
 }
 
 // The page, line by line in the text modes in force.
 void ReceiptRenderer::PrintSelfTest(const Event& event) {
-    if (LinePending()) {
-        PrintLine();
-    }
+    FlushLine();
     const unsigned mode = event.Digit(event.dataAt + 1);
-    for (const std::string& line : SelfTestLines(*model_, mode, kPrintWidth / 12)) {
-        AddText(line);
-        PrintLine();
+    for (const std::string& line : SelfTestLines(*model_, mode, size_.printDots / 12)) {
+        const Modes& modes = model_->CurrentModes();
+        AddText(Bytes(line.begin(), line.end()), modes);
+        PrintLine(DownDots(modes.lineSpacing, modes));
     }
 }

@@ -80,7 +80,7 @@ void PutText(DotImage& image, std::string_view text, int x, int top, int width, 
     for (const char c : text) {
         const auto code = static_cast<unsigned char>(c);
         if (IsText(code)) {
-            const Bitmap& glyph = glyphs.Get(code, width, height, false);
+            const Bitmap& glyph = glyphs.Label(code, width, height);
             for (int y = 0; y < glyph.height && top + y < image.height; ++y) {
                 const uint64_t row = glyph.rows[static_cast<size_t>(y)];
                 for (int dx = 0; dx < glyph.width && x + dx < image.width; ++dx) {

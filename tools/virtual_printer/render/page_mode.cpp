@@ -35,15 +35,13 @@ bool ReceiptRenderer::ApplyPageMode(const Event& event) {
         if (inPage_) {
             PrintPage();
             LeavePage();
-        } else if (LinePending()) {
-            PrintLine();
-        }
+        } else
+            FlushLine();
         return true;
     case Kind::Cancel:
         if (inPage_) {
             paper_.Clear();
-            line_.clear();
-            lineWidth_ = 0;
+            line_.Clear();
             inLineHeight_ = 0;
             y_ = 0;
         }
@@ -68,9 +66,7 @@ bool ReceiptRenderer::ApplyPageMode(const Event& event) {
 }
 
 void ReceiptRenderer::EnterPage() {
-    if (LinePending()) {
-        PrintLine();
-    }
+    FlushLine();
     standardY_ = y_;
     std::swap(paper_, page_);
     paper_.Clear();
@@ -79,21 +75,19 @@ void ReceiptRenderer::EnterPage() {
 }
 
 void ReceiptRenderer::PrintPage() {
-    if (LinePending()) {
-        PrintLine();
-    }
+    FlushLine();
     const Modes& m = model_->CurrentModes();
     const int direction = m.pageDirection & 3;
     const bool across = direction == 1 || direction == 3;
     // The area as it lies on the paper; without ESC W the print width, and as long as what
     // was drawn (or the print width, for a page drawn across).
-    const int width = m.pageWidth > 0 ? std::min(m.pageWidth, kPrintWidth) : kPrintWidth;
+    const int width = m.pageWidth > 0 ? std::min(m.pageWidth, size_.printDots) : size_.printDots;
     const int drawn = static_cast<int>(
         std::min<long long>(std::max<long long>(y_, paper_.Rows()), paper_.MaxRows()));
     const int height = m.pageHeight > 0 ? std::min(m.pageHeight, paper_.MaxRows())
-                                        : (across ? kPrintWidth : std::max(drawn, 1));
+                                        : (across ? size_.printDots : std::max(drawn, 1));
     const DotImage page =
-        Turned(paper_.Region(kMargin, 0, across ? height : width, across ? width : height),
+        Turned(paper_.Region(margin_, 0, across ? height : width, across ? width : height),
                kQuarters[direction]);
     paper_.Clear(); // printed: the page is blank again
     std::swap(paper_, page_);
@@ -102,11 +96,11 @@ void ReceiptRenderer::PrintPage() {
         DotImage shown = page;
         shown.height = std::min(page.height, static_cast<int>(usableHeight_ - y_));
         shown.bits.resize(static_cast<size_t>(shown.Stride()) * shown.height);
-        paper_.StampImage(shown, kMargin + std::min(m.pageX, kPrintWidth), static_cast<int>(y_),
-                          kMargin, kMargin + kPrintWidth);
+        paper_.StampImage(shown, margin_ + std::min(m.pageX, size_.printDots), static_cast<int>(y_),
+                          margin_, margin_ + size_.printDots);
     }
     inked_ = true;
-    Advance(page.height);
+    y_ += page.height;
     standardY_ = y_;
     std::swap(paper_, page_);
     y_ = 0;
@@ -114,8 +108,7 @@ void ReceiptRenderer::PrintPage() {
 
 void ReceiptRenderer::LeavePage() {
     paper_.Clear(); // whatever was not printed is gone
-    line_.clear();
-    lineWidth_ = 0;
+    line_.Clear();
     inLineHeight_ = 0;
     std::swap(paper_, page_);
     y_ = standardY_;
