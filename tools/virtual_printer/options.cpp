@@ -14,8 +14,9 @@
 
 const char* const kUsage =
     "usage: virtual-printer (--link PATH | --listen [ADDRESS:]PORT) [--trace] [--raw FILE]\n"
-    "                       [--png DIR] [--preview-limit DOTS] [--hold-xoff]\n"
-    "                       [--hangup-after N] [--silent] [--paper ok|low|out]\n"
+    "                       [--png DIR] [--preview-limit DOTS] [--window] [--hold-xoff]\n"
+    "                       [--buffer BYTES] [--speed MM_PER_S] [--hangup-after N] [--silent]\n"
+    "                       [--paper ok|low|out]\n"
     "                       [--cover closed|open] [--drawer closed|open] [--cutter ok|jammed]\n"
     "                       [--maker TEXT] [--model TEXT] [--serial TEXT] [--firmware TEXT]\n"
     "Plays a receipt printer: at the far end of a pseudo-terminal (--link) or as a network\n"
@@ -28,8 +29,14 @@ const char* const kUsage =
     "  --raw FILE             append every received byte to FILE\n"
     "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR\n"
     "  --preview-limit DOTS   cut a longer receipt's preview off there (default 10000)\n"
+    "  --window               show the receipt roll as it prints, with controls for paper,\n"
+    "                         cover, drawer and cutter (the trace stays here)\n"
     "  --hold-xoff            take nothing: send XOFF and never XON (TCP: never read, keep\n"
     "                         each connection until stopped)\n"
+    "  --buffer BYTES         the receive buffer: what it holds while it cannot print\n"
+    "                         (default 4096, from 16 to 16777216)\n"
+    "  --speed MM_PER_S       print at this speed (1 to 1000 mm/s; default: at once) and take\n"
+    "                         data only as fast as that empties the buffer (XOFF, full window)\n"
     "  --hangup-after N       hang up after N bytes (TCP: close each connection after N)\n"
     "  --silent               send nothing back: no answers, no status (as many USB printers)\n"
     "  --talk-back            accepted for older scripts: answers are on unless --silent\n"
@@ -164,6 +171,20 @@ const std::map<std::string, Setter>& ValueOptions() {
              o.previewLimit = static_cast<int>(limit);
              return error;
          }},
+        {"--buffer",
+         [](Options& o, const std::string& v) {
+             long long bytes = 0;
+             auto error = SetCount("--buffer", v, 16, 16777216, bytes);
+             o.buffer = static_cast<size_t>(bytes);
+             return error;
+         }},
+        {"--speed",
+         [](Options& o, const std::string& v) {
+             long long speed = 0;
+             auto error = SetCount("--speed", v, 1, 1000, speed);
+             o.speed = static_cast<int>(speed);
+             return error;
+         }},
     };
     return options;
 }
@@ -179,10 +200,9 @@ const Setter* FindSetter(const std::string& name) {
 
 const std::map<std::string, bool Options::*>& Flags() {
     static const std::map<std::string, bool Options::*> flags{
-        {"--trace", &Options::trace},
-        {"--hold-xoff", &Options::holdXoff},
-        {"--talk-back", &Options::talkBack},
-        {"--silent", &Options::silent},
+        {"--trace", &Options::trace},        {"--hold-xoff", &Options::holdXoff},
+        {"--talk-back", &Options::talkBack}, {"--silent", &Options::silent},
+        {"--window", &Options::window},
     };
     return flags;
 }

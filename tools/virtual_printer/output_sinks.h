@@ -3,6 +3,10 @@
 
 #include <QImage>
 
+#include <optional>
+#include <sys/types.h>
+#include <utility>
+
 #include <string>
 #include <string_view>
 
@@ -54,7 +58,8 @@ private:
 // refused then, for root as for anyone. A run never overwrites a preview: its numbering goes on
 // after the highest job-NNN.png the folder holds at start, and a file that appears under the
 // next name meanwhile (another printer writing there) is left alone and that preview fails. A
-// preview is written whole or not at all: a failed write leaves no file behind.
+// preview is written whole or not at all: a file appears under its name only complete, and a
+// failed write leaves nothing behind.
 class PreviewWriter {
 public:
     // "" on success, else why previews cannot be written into `dir`.
@@ -67,13 +72,20 @@ public:
     // Writes `image` to NextPath() and moves on to the next number. Returns "" on success or
     // the reason it was not written.
     std::string Write(const QImage& image);
+    // Writes `image`, a receipt still in progress, to NextPath() without moving on: a later
+    // WriteInProgress() or Write() replaces it.
+    std::string WriteInProgress(const QImage& image);
     // Skips a number (a receipt whose preview is not written).
     void Skip() { ++written_; }
 
 private:
     std::string PathOf(int number) const;
+    std::string Store(const QImage& image);
 
     std::string dir_;
+    mode_t umask_ = 022;
     int earlier_ = 0; // the highest number in the folder at start
     int written_ = 0; // the number last written or skipped
+    // The file written for the receipt in progress (device, inode), replaced when it grows.
+    std::optional<std::pair<dev_t, ino_t>> inProgress_;
 };

@@ -4,6 +4,7 @@
 #include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/stop_signal.h"
 
+#include <algorithm>
 #include <unistd.h>
 #include <utility>
 
@@ -35,9 +36,10 @@ std::string OfflineCause(const Physical& p) {
 
 Printer::Printer(const Options& options, LineOutput& out)
     : options_(options), out_(out),
-      model_(options.identity, ReceiptRenderer::kPrintWidth, options.start),
+      model_(options.identity, ReceiptRenderer::kPrintWidth, options.start), pace_(options.speed),
       online_(model_.TakesPrintData()) {
-    if (!options.png.empty()) {
+    // The pace is measured on the paper, so a paced printer draws even without previews.
+    if (!options.png.empty() || options.window || options.speed > 0) {
         renderer_ = std::make_unique<ReceiptRenderer>(options.previewLimit);
     }
 }
@@ -55,12 +57,20 @@ std::string Printer::Open() {
     return {};
 }
 
+void Printer::AttachView(PrinterView* view) {
+    view_ = view;
+    ShowStatus();
+}
+
 void Printer::Note(const std::string& text, bool failure) {
     out_.Line("# " + text);
     out_.Flush();
     if (failure) {
         const std::string line = "virtual-printer: " + text + "\n";
         WriteAll(STDERR_FILENO, line.data(), line.size());
+    }
+    if (view_ != nullptr) {
+        view_->Noted(text);
     }
 }
 
@@ -71,11 +81,14 @@ void Printer::Receive(std::string_view bytes) {
     events_.clear();
     decoder_.Feed(bytes, events_);
     Dispatch(events_);
+    AfterChange();
 }
 
 void Printer::Pause() {
     std::vector<Event> events = decoder_.Flush();
     Dispatch(events);
+    ShowPaper(true);
+    AfterChange();
 }
 
 void Printer::EndOfStream() {
@@ -85,26 +98,102 @@ void Printer::EndOfStream() {
     if (held_.empty()) {
         FinishReceipt();
     } else {
-        held_.push_back({{}, true});
+        Hold({}, true);
     }
+    AfterChange();
+}
+
+void Printer::Tick() {
+    Release();
+    if (renderer_ && !options_.png.empty() && printed_ && idleChanged_ &&
+        Clock::now() - lastDrawn_ >= kIdlePreview) {
+        WriteIdlePreview();
+    }
+    ShowPaper(false);
+    AfterChange();
+}
+
+std::optional<Printer::Clock::time_point> Printer::NextDue() const {
+    std::optional<Clock::time_point> due;
+    const auto earliest = [&due](Clock::time_point when) {
+        due = due ? std::min(*due, when) : when;
+    };
+    if (!held_.empty() && model_.TakesPrintData() && MechanismBusy()) {
+        earliest(pace_.FreeAt());
+    }
+    if (!options_.png.empty() && printed_ && idleChanged_) {
+        earliest(lastDrawn_ + kIdlePreview);
+    }
+    if (view_ != nullptr && paperChanged_) {
+        earliest(lastShown_ + kViewInterval);
+    }
+    return due;
+}
+
+int Printer::WaitMs(int mostMs) const {
+    const std::optional<Clock::time_point> due = NextDue();
+    if (!due) {
+        return mostMs;
+    }
+    // Rounded up, so that a wait never ends just before the time and spins.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, mostMs));
+}
+
+void Printer::StopPacing() {
+    pacing_ = false;
+    Release();
+    AfterChange();
+}
+
+// After each call from outside: notes of going offline or online, the view's status, the
+// output written out.
+void Printer::AfterChange() {
+    NoteOnlineChange();
+    ShowStatus();
     out_.Flush();
 }
 
+size_t Printer::Room() const {
+    if (!Paced() && model_.TakesPrintData() && held_.empty()) {
+        return SIZE_MAX; // everything it reads is carried out at once
+    }
+    return heldBytes_ < options_.buffer ? options_.buffer - heldBytes_ : 0;
+}
+
+bool Printer::MechanismBusy() const {
+    return pacing_ && pace_.Busy(Clock::now());
+}
+
 // Real-time commands are carried out at once; the others in their turn, or held while the
-// printer is offline or data held earlier is still waiting.
+// printer is offline or busy, or data held earlier is still waiting.
 void Printer::Dispatch(std::vector<Event>& events) {
     for (Event& event : events) {
         if (IsRealTime(event.kind)) {
             Process(event);
             Release();
-        } else if (held_.empty() && model_.TakesPrintData()) {
+        } else if (held_.empty() && model_.TakesPrintData() && !MechanismBusy()) {
             Process(event);
         } else {
-            heldBytes_ += event.bytes.size();
-            held_.push_back({std::move(event), false});
+            Hold(std::move(event), false);
         }
     }
-    out_.Flush();
+}
+
+void Printer::Hold(Event event, bool endOfStream) {
+    heldBytes_ += event.bytes.size();
+    held_.push_back({std::move(event), endOfStream});
+    HeldChanged();
+}
+
+// The buffer counts as full once it holds its size, and takes data again once half of it is
+// free, as printers do, so that XON and XOFF do not alternate at every byte.
+void Printer::HeldChanged() {
+    if (heldBytes_ >= options_.buffer) {
+        full_ = true;
+    } else if (heldBytes_ <= options_.buffer / 2) {
+        full_ = false;
+    }
 }
 
 void Printer::Process(const Event& event) {
@@ -114,14 +203,17 @@ void Printer::Process(const Event& event) {
         DropHeld();
     }
     if (effect.carryOut) {
-        Render(event);
+        if (event.kind == Kind::DrawerPulse || event.kind == Kind::RealTimePulse) {
+            ++pulses_;
+            drawerByPulse_ = true;
+        }
+        pace_.Moved(Render(event), Clock::now());
     } else if (event.kind == Kind::Cut || event.kind == Kind::LegacyCut) {
         Note("cut not made: the cutter is jammed (autocutter error until DLE ENQ 1/2 or "
              "recover)");
     }
     NoteOnlineChange();
 }
-
 // Queues the answers' bytes and traces them: the answer to `event` on its own line, status
 // blocks sent on a change as notes.
 void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answers) {
@@ -149,12 +241,13 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
     }
 }
 
-// Held data goes on, in order, for as long as the printer stays online.
+// Held data goes on, in order, for as long as the printer stays online and its mechanism free.
 void Printer::Release() {
-    while (!held_.empty() && model_.TakesPrintData()) {
+    while (!held_.empty() && model_.TakesPrintData() && !MechanismBusy()) {
         Held held = std::move(held_.front());
         held_.pop_front();
         heldBytes_ -= held.event.bytes.size();
+        HeldChanged();
         if (held.endOfStream) {
             FinishReceipt();
         } else {
@@ -169,6 +262,7 @@ void Printer::DropHeld() {
     }
     std::erase_if(held_, [](const Held& held) { return !held.endOfStream; });
     heldBytes_ = 0;
+    HeldChanged();
 }
 
 void Printer::NoteOnlineChange() {
@@ -199,10 +293,13 @@ void Printer::SetState(::Control control) {
         ApplyControl(model_, control);
         TraceAnswers(nullptr, model_.TakeAnswers());
     }
+    if (control == Control::DrawerOpen || control == Control::DrawerClosed) {
+        drawerByPulse_ = false;
+    }
     Note("state: " + DescribePhysical(model_.State()));
     NoteOnlineChange();
     Release();
-    out_.Flush();
+    AfterChange();
 }
 
 Bytes Printer::TakeAnswers() {

@@ -245,3 +245,10 @@ void ReceiptRenderer::DrawLimitMark(long long length) {
                   " more dots not shown",
               top + 12, kLimitMarkHeight - 12);
 }
+
+QImage ReceiptRenderer::Printed() const {
+    if (!inked_) {
+        return {};
+    }
+    return paper_.ToImage(static_cast<int>(std::clamp<long long>(y_, 1, paper_.MaxRows())));
+}
