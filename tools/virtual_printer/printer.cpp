@@ -149,6 +149,7 @@ void Printer::StopPacing() {
 // After each call from outside: notes of going offline or online, the view's status, the
 // output written out.
 void Printer::AfterChange() {
+    HeldChanged();
     NoteOnlineChange();
     ShowStatus();
     out_.Flush();
@@ -158,7 +159,16 @@ size_t Printer::Room() const {
     if (!Paced() && model_.TakesPrintData() && held_.empty()) {
         return SIZE_MAX; // everything it reads is carried out at once
     }
-    return heldBytes_ < options_.buffer ? options_.buffer - heldBytes_ : 0;
+    if (const size_t used = Buffered(); used < options_.buffer) {
+        return options_.buffer - used;
+    }
+    // A command or text run longer than the buffer is taken in as it comes, once nothing is
+    // held before it.
+    return held_.empty() ? options_.buffer : 0;
+}
+
+size_t Printer::Buffered() const {
+    return heldBytes_ + decoder_.PendingSize();
 }
 
 bool Printer::MechanismBusy() const {
@@ -189,10 +199,17 @@ void Printer::Hold(Event event, bool endOfStream) {
 // The buffer counts as full once it holds its size, and takes data again once half of it is
 // free, as printers do, so that XON and XOFF do not alternate at every byte.
 void Printer::HeldChanged() {
-    if (heldBytes_ >= options_.buffer) {
+    const bool wasFull = full_;
+    const size_t used = Buffered();
+    if (used >= options_.buffer && !held_.empty()) {
         full_ = true;
-    } else if (heldBytes_ <= options_.buffer / 2) {
+    } else if (used <= options_.buffer / 2 || held_.empty()) {
         full_ = false;
+    }
+    if (full_ != wasFull && options_.trace) {
+        Note(full_ ? "receive buffer full: " + std::to_string(used) +
+                         " bytes wait; it takes more once half of it is free"
+                   : "receive buffer half free: it takes data again");
     }
 }
 

@@ -116,6 +116,8 @@ private:
     void TraceAnswers(const Event* event, const std::vector<Answer>& answers);
     void Release();
     bool MechanismBusy() const;
+    // Bytes in the receive buffer: held, and the decoder's unfinished command or text run.
+    size_t Buffered() const;
     void Hold(Event event, bool endOfStream);
     void DropHeld();
     void HeldChanged();

@@ -152,6 +152,9 @@ void PseudoTerminal::SendBack() {
     const bool flowOn = printer_.TakesData() && (flowOn_ || QueuedAtPort() == 0);
     if (flowOn != flowOn_ && !options_.holdXoff) {
         outgoing_.Add(std::string(1, flowOn ? kXon : kXoff));
+        if (options_.trace) {
+            printer_.Note(flowOn ? "XON sent" : "XOFF sent");
+        }
     }
     flowOn_ = flowOn;
     outgoing_.WriteTo(master_, false);
