@@ -6,6 +6,7 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
@@ -163,21 +164,41 @@ std::string PreviewWriter::NextPath() const {
     return PathOf(written_ + 1);
 }
 
+PreviewWriter::~PreviewWriter() {
+    ForgetInProgress();
+}
+
 std::string PreviewWriter::Write(const QImage& image) {
-    std::string error = Store(image);
+    std::string error = Store(image, false);
     ++written_;
-    inProgress_.reset();
     return error;
 }
 
 std::string PreviewWriter::WriteInProgress(const QImage& image) {
-    return Store(image);
+    return Store(image, true);
+}
+
+void PreviewWriter::ForgetInProgress() {
+    if (inProgress_ >= 0) {
+        close(inProgress_);
+        inProgress_ = -1;
+    }
+}
+
+// Whether `path` is the file written for the receipt in progress. Its descriptor is held open,
+// so that its inode cannot be freed and given to another program's file of that name.
+bool PreviewWriter::IsInProgress(const std::string& path) const {
+    struct stat ours {};
+    struct stat there {};
+    return inProgress_ >= 0 && fstat(inProgress_, &ours) == 0 && lstat(path.c_str(), &there) == 0 &&
+           there.st_dev == ours.st_dev && there.st_ino == ours.st_ino;
 }
 
 // Puts the PNG at NextPath() whole: written to a hidden file of its own first, then given the
 // name if the name is free, or renamed over the file this writer put there for the same
-// receipt. Any other file of that name (another program's) stays.
-std::string PreviewWriter::Store(const QImage& image) {
+// receipt. Any other file of that name (another program's) stays. With `inProgress` the file is
+// remembered as the receipt's, to be replaced.
+std::string PreviewWriter::Store(const QImage& image, bool inProgress) {
     const std::string path = NextPath();
     QByteArray png;
     QBuffer buffer(&png);
@@ -186,7 +207,7 @@ std::string PreviewWriter::Store(const QImage& image) {
         return "the image could not be encoded";
     }
     std::string temporary = (fs::path(dir_) / ".job-XXXXXX").string();
-    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         return Reason(errno);
     }
@@ -195,27 +216,22 @@ std::string PreviewWriter::Store(const QImage& image) {
     if (error == 0) {
         error = WriteAll(fd, png.constData(), static_cast<size_t>(png.size()));
     }
-    struct stat written {};
-    if (error == 0 && fstat(fd, &written) != 0) {
+    if (!inProgress && close(std::exchange(fd, -1)) != 0 && error == 0) {
         error = errno;
     }
-    if (close(fd) != 0 && error == 0) {
+    if (error == 0 && (IsInProgress(path) ? rename(temporary.c_str(), path.c_str())
+                                          : link(temporary.c_str(), path.c_str())) != 0) {
         error = errno;
-    }
-    if (error == 0) {
-        struct stat there {};
-        const bool ours = inProgress_ && lstat(path.c_str(), &there) == 0 &&
-                          there.st_dev == inProgress_->first && there.st_ino == inProgress_->second;
-        if ((ours ? rename(temporary.c_str(), path.c_str())
-                  : link(temporary.c_str(), path.c_str())) != 0) {
-            error = errno;
-        }
     }
     unlink(temporary.c_str()); // after a rename there is nothing left of that name
+    ForgetInProgress();
     if (error != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
         return error == EEXIST ? "another program wrote a file of that name meanwhile; it is kept"
                                : Reason(error);
     }
-    inProgress_ = std::pair{written.st_dev, written.st_ino};
+    inProgress_ = fd;
     return {};
 }

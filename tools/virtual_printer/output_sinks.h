@@ -3,9 +3,7 @@
 
 #include <QImage>
 
-#include <optional>
 #include <sys/types.h>
-#include <utility>
 
 #include <string>
 #include <string_view>
@@ -62,6 +60,10 @@ private:
 // failed write leaves nothing behind.
 class PreviewWriter {
 public:
+    PreviewWriter() = default;
+    PreviewWriter(const PreviewWriter&) = delete;
+    PreviewWriter& operator=(const PreviewWriter&) = delete;
+    ~PreviewWriter();
     // "" on success, else why previews cannot be written into `dir`.
     std::string Prepare(const std::string& dir);
     // Where this run's previews go, for the start of the trace: "previews of this run:
@@ -80,12 +82,13 @@ public:
 
 private:
     std::string PathOf(int number) const;
-    std::string Store(const QImage& image);
+    std::string Store(const QImage& image, bool inProgress);
+    bool IsInProgress(const std::string& path) const;
+    void ForgetInProgress();
 
     std::string dir_;
     mode_t umask_ = 022;
-    int earlier_ = 0; // the highest number in the folder at start
-    int written_ = 0; // the number last written or skipped
-    // The file written for the receipt in progress (device, inode), replaced when it grows.
-    std::optional<std::pair<dev_t, ino_t>> inProgress_;
+    int earlier_ = 0;     // the highest number in the folder at start
+    int written_ = 0;     // the number last written or skipped
+    int inProgress_ = -1; // the file written for the receipt in progress, held open
 };

@@ -11,6 +11,15 @@ constexpr int kCaptionHeight = 14;
 const QColor kDesk(74, 74, 74);
 const QColor kCaption(200, 200, 200);
 
+// Draws the part of `image` (placed at `where`) that is in `exposed`: only that part is
+// converted for the screen, however long the receipt.
+void DrawVisible(QPainter& painter, const QRect& where, const QImage& image, const QRect& exposed) {
+    const QRect visible = where.intersected(exposed);
+    if (!visible.isEmpty()) {
+        painter.drawImage(visible, image, visible.translated(-where.topLeft()));
+    }
+}
+
 } // namespace
 
 RollWidget::RollWidget(QWidget* parent) : QWidget(parent) {
@@ -20,10 +29,10 @@ RollWidget::RollWidget(QWidget* parent) : QWidget(parent) {
 
 void RollWidget::AddReceipt(const QImage& receipt) {
     const long long number = ReceiptsShown() + 1;
-    receipts_.push_back({QPixmap::fromImage(receipt), 0, number});
+    receipts_.push_back({receipt, 0, number});
     rows_ += receipt.height();
     while (rows_ > kMaxRows && receipts_.size() > 1) {
-        rows_ -= receipts_.front().pixmap.height();
+        rows_ -= receipts_.front().image.height();
         receipts_.pop_front();
         ++dropped_;
     }
@@ -31,7 +40,7 @@ void RollWidget::AddReceipt(const QImage& receipt) {
 }
 
 void RollWidget::SetInProgress(const QImage& paper) {
-    inProgress_ = paper.isNull() ? QPixmap() : QPixmap::fromImage(paper);
+    inProgress_ = paper;
     Relayout();
 }
 
@@ -48,7 +57,7 @@ void RollWidget::Relayout() {
     int top = kGap;
     for (Strip& strip : receipts_) {
         strip.top = top;
-        top += strip.pixmap.height() + kGap;
+        top += strip.image.height() + kGap;
     }
     setFixedSize(kPaperWidth + 2 * kSide, ContentHeight());
     update();
@@ -56,13 +65,13 @@ void RollWidget::Relayout() {
 
 int RollWidget::ContentHeight() const {
     const int below =
-        receipts_.empty() ? kGap : receipts_.back().top + receipts_.back().pixmap.height() + kGap;
+        receipts_.empty() ? kGap : receipts_.back().top + receipts_.back().image.height() + kGap;
     return below + (inProgress_.isNull() ? 0 : inProgress_.height() + kGap);
 }
 
 QRect RollWidget::ReceiptRect(int index) const {
     const Strip& strip = receipts_.at(static_cast<size_t>(index));
-    return {kSide, strip.top, strip.pixmap.width(), strip.pixmap.height()};
+    return {kSide, strip.top, strip.image.width(), strip.image.height()};
 }
 
 QRect RollWidget::InProgressRect() const {
@@ -70,7 +79,7 @@ QRect RollWidget::InProgressRect() const {
         return {};
     }
     const int top =
-        receipts_.empty() ? kGap : receipts_.back().top + receipts_.back().pixmap.height() + kGap;
+        receipts_.empty() ? kGap : receipts_.back().top + receipts_.back().image.height() + kGap;
     return {kSide, top, inProgress_.width(), inProgress_.height()};
 }
 
@@ -91,19 +100,19 @@ void RollWidget::paintEvent(QPaintEvent* event) {
                          QString("%1 earlier receipts are no longer shown").arg(dropped_));
     }
     for (const Strip& strip : receipts_) {
-        const QRect where(kSide, strip.top, strip.pixmap.width(), strip.pixmap.height());
+        const QRect where(kSide, strip.top, strip.image.width(), strip.image.height());
         if (where.adjusted(0, -kGap, 0, 0).intersects(exposed)) {
             painter.drawText(
                 QRect(kSide, strip.top - kCaptionHeight - 4, kPaperWidth, kCaptionHeight),
                 Qt::AlignLeft | Qt::AlignBottom, QString("receipt %1").arg(strip.number));
-            painter.drawPixmap(where.topLeft(), strip.pixmap);
+            DrawVisible(painter, where, strip.image, exposed);
         }
     }
     if (const QRect where = InProgressRect(); !where.isNull()) {
         painter.drawText(
             QRect(kSide, where.top() - kCaptionHeight - 4, kPaperWidth, kCaptionHeight),
             Qt::AlignLeft | Qt::AlignBottom, "printing: not cut yet");
-        painter.drawPixmap(where.topLeft(), inProgress_);
+        DrawVisible(painter, where, inProgress_, exposed);
         // The printer's mouth: the paper is still in it.
         painter.fillRect(QRect(0, where.bottom() + 1, width(), 6), QColor(30, 30, 30));
     }

@@ -2,15 +2,15 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <deque>
 
 // The receipt roll as it prints: the receipts one under the other, the newest at the bottom,
 // each apart from the next by a gap where the cut separated them, and under them the paper in
-// progress (not cut yet). Dots are pixels, as in the previews. It keeps at most kMaxRows rows
-// of receipts: older ones go, and their number is shown at the top.
+// progress (not cut yet). Dots are pixels, as in the previews. It keeps the receipts as the
+// previews' 1-bit images and draws only what is in view; at most kMaxRows rows of them (about
+// 16 MB): older ones go, and their number is shown at the top.
 class RollWidget : public QWidget {
 public:
     static constexpr int kGap = 28;  // between receipts, for the cut
@@ -37,7 +37,7 @@ protected:
 
 private:
     struct Strip {
-        QPixmap pixmap;
+        QImage image;
         int top = 0;
         long long number = 0; // counted from the first receipt of the run
     };
@@ -48,5 +48,5 @@ private:
     std::deque<Strip> receipts_;
     long long rows_ = 0;
     long long dropped_ = 0;
-    QPixmap inProgress_;
+    QImage inProgress_;
 };
