@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <cstring>
@@ -48,6 +49,7 @@ PrinterWindow::PrinterWindow(ControlQueue& controls, RollFeed& feed, const QStri
     layout->addWidget(area_, 1);
     layout->addWidget(BuildPanel());
     resize(area_->minimumWidth() + kPanelWidth + 40, 720);
+    connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
 }
 
 QWidget* PrinterWindow::BuildPanel() {
