@@ -166,9 +166,10 @@ TEST(PaceHangUpTest, EndsTheTestPrintInTheMiddleOnTcp) {
 // On a pseudo-terminal a write the kernel has taken is sent as far as the sender can tell; a
 // slow printer holds the next test print with XOFF, and hanging up then fails that one.
 TEST(PaceHangUpTest, HoldsTheNextTestPrintAndGoesAwayOnAPseudoTerminal) {
-    // Four lines of 14 dots take 3.5 s at 2 mm/s: time enough for the next send to start.
+    // At 1 mm/s a line of the test print (14 dots) takes 1.75 s, and the printer reads its
+    // 200th byte only once two of them are printed: time enough for the next send to start.
     VirtualPrinter printer(SetupFor(Transport::PseudoTerminal,
-                                    {"--buffer", "64", "--speed", "2", "--hangup-after", "200"}));
+                                    {"--buffer", "64", "--speed", "1", "--hangup-after", "200"}));
     const ProgramRun first =
         RunProgram(PRINTER_TEST_PATH, {"test-print", "--port", printer.Link()});
     EXPECT_EQ(first.status, 0) << first.err;

@@ -28,7 +28,7 @@ const char* const kUsage =
     "  --trace                print each command as it arrives, its answer, and the line settings\n"
     "  --raw FILE             append every received byte to FILE\n"
     "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR;\n"
-    "                         one not cut yet after 2 s without change, again as it grows\n"
+    "                         one not cut yet after 2 s without change (replaced as it grows)\n"
     "  --preview-limit DOTS   cut a longer receipt's preview off there (default 10000)\n"
     "  --window               show the receipt roll as it prints, with controls for paper,\n"
     "                         cover, drawer and cutter (the trace stays here)\n"

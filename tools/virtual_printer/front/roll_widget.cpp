@@ -45,10 +45,7 @@ void RollWidget::SetInProgress(const QImage& paper) {
 }
 
 void RollWidget::AddDropped(long long receipts) {
-    dropped_ += receipts;
-    for (Strip& strip : receipts_) {
-        strip.number += receipts;
-    }
+    dropped_ += receipts; // the numbers of those that come next go on after them
     update();
 }
 
@@ -97,7 +94,7 @@ void RollWidget::paintEvent(QPaintEvent* event) {
     painter.setPen(kCaption);
     if (dropped_ > 0) {
         painter.drawText(QRect(kSide, 0, kPaperWidth, kGap), Qt::AlignCenter,
-                         QString("%1 earlier receipts are no longer shown").arg(dropped_));
+                         QString("%1 receipts are no longer shown").arg(dropped_));
     }
     for (const Strip& strip : receipts_) {
         const QRect where(kSide, strip.top, strip.image.width(), strip.image.height());

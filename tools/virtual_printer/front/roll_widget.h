@@ -10,7 +10,7 @@
 // each apart from the next by a gap where the cut separated them, and under them the paper in
 // progress (not cut yet). Dots are pixels, as in the previews. It keeps the receipts as the
 // previews' 1-bit images and draws only what is in view; at most kMaxRows rows of them (about
-// 16 MB): older ones go, and their number is shown at the top.
+// 16 MB): older ones go, and how many receipts are not shown is said at the top.
 class RollWidget : public QWidget {
 public:
     static constexpr int kGap = 28;  // between receipts, for the cut
@@ -21,7 +21,7 @@ public:
     void AddReceipt(const QImage& receipt);
     // The paper in progress; a null image when there is none.
     void SetInProgress(const QImage& paper);
-    // Receipts that went because the roll grew too long.
+    // Receipts that came but are not shown, because the roll would have grown too long.
     void AddDropped(long long receipts);
 
     int ReceiptCount() const { return static_cast<int>(receipts_.size()); }
