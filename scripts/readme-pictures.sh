@@ -20,6 +20,16 @@ printer=$!
 pid=""
 window_printer=""
 trap 'kill $printer $pid $window_printer 2>/dev/null || true; rm -rf "$work"' EXIT
+# The id of the first visible window whose name matches $1, once it is mapped (within 10 s).
+window_named() {
+    local id=""
+    for _ in $(seq 1000); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n1) && [ -n "$id" ] && break
+        sleep 0.01
+    done
+    [ -n "$id" ] || { echo "no window named $1" >&2; exit 1; }
+    echo "$id"
+}
 for _ in $(seq 50); do [ -e "$link" ] && break; sleep 0.1; done
 
 # A receipt: the test print, Print H, Set T, Set t, a partial cut; then the chart (a full cut).
@@ -31,12 +41,7 @@ cp "$work/job-001.png" docs/receipt-preview.png
 
 PRINTER_TEST_COM1=$link "$build/printer-test" &
 pid=$!
-window=""
-for _ in $(seq 1000); do
-    window=$(xdotool search --onlyvisible --name '^Printer Test Program V1\.01$' 2>/dev/null | head -n1) && [ -n "$window" ] && break
-    sleep 0.01
-done
-[ -n "$window" ] || { echo "no window"; exit 1; }
+window=$(window_named '^Printer Test Program V1\.01$')
 xdotool windowfocus --sync "$window"
 xdotool type --delay 20 COM1
 xdotool key Tab alt+c
@@ -51,12 +56,7 @@ for _ in $(seq 50); do [ -e "$window_link" ] && break; sleep 0.1; done
 for action in test-print cut drawer test-print; do
     "$build/printer-test" "$action" --port "$window_link"
 done
-printer_window=""
-for _ in $(seq 1000); do
-    printer_window=$(xdotool search --onlyvisible --name '^virtual-printer: ' 2>/dev/null | head -n1) && [ -n "$printer_window" ] && break
-    sleep 0.01
-done
-[ -n "$printer_window" ] || { echo "no virtual printer window"; exit 1; }
+printer_window=$(window_named '^virtual-printer: ')
 xdotool windowfocus --sync "$printer_window"
 xdotool key alt+n
 sleep 0.8

@@ -136,14 +136,16 @@ const std::map<std::string, Setter>& StateOptions() {
     return options;
 }
 
+// A whole number within [low, high] into `into`, whose type holds every number of that range.
+template <typename Number>
 std::optional<std::string> SetCount(const std::string& name, const std::string& value,
-                                    long long low, long long high, long long& into) {
+                                    long long low, long long high, Number& into) {
     const std::optional<long long> count = ParseCount(value, low, high);
     if (!count) {
         return name + ": '" + value + "' is not a whole number from " + std::to_string(low) +
                " to " + std::to_string(high);
     }
-    into = *count;
+    into = static_cast<Number>(*count);
     return std::nullopt;
 }
 
@@ -167,25 +169,14 @@ const std::map<std::string, Setter>& ValueOptions() {
          }},
         {"--preview-limit",
          [](Options& o, const std::string& v) {
-             long long limit = 0;
-             auto error = SetCount("--preview-limit", v, 200, 100000, limit);
-             o.previewLimit = static_cast<int>(limit);
-             return error;
+             return SetCount("--preview-limit", v, 200, 100000, o.previewLimit);
          }},
         {"--buffer",
          [](Options& o, const std::string& v) {
-             long long bytes = 0;
-             auto error = SetCount("--buffer", v, 16, 16777216, bytes);
-             o.buffer = static_cast<size_t>(bytes);
-             return error;
+             return SetCount("--buffer", v, 16, 16777216, o.buffer);
          }},
         {"--speed",
-         [](Options& o, const std::string& v) {
-             long long speed = 0;
-             auto error = SetCount("--speed", v, 1, 1000, speed);
-             o.speed = static_cast<int>(speed);
-             return error;
-         }},
+         [](Options& o, const std::string& v) { return SetCount("--speed", v, 1, 1000, o.speed); }},
     };
     return options;
 }
