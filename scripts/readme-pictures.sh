@@ -48,15 +48,17 @@ xdotool key Tab alt+c
 sleep 0.8
 import -window "$window" docs/printer-test-sent.png
 
-# The virtual printer's window.
-window_link=$work/window-printer
-"$build/virtual-printer" --window --link "$window_link" >/dev/null 2>&1 &
+# The virtual printer's window, its link named as a user might name it.
+mkdir "$work/window"
+window_link=$work/window/printer
+virtual_printer=$(cd "$build" && pwd)/virtual-printer
+(cd "$work/window" && exec "$virtual_printer" --window --link printer >/dev/null 2>&1) &
 window_printer=$!
 for _ in $(seq 50); do [ -e "$window_link" ] && break; sleep 0.1; done
 for action in test-print cut drawer test-print; do
     "$build/printer-test" "$action" --port "$window_link"
 done
-printer_window=$(window_named '^virtual-printer: ')
+printer_window=$(window_named '^virtual-printer --link printer$')
 xdotool windowfocus --sync "$printer_window"
 xdotool key alt+n
 sleep 0.8

@@ -74,7 +74,7 @@ protected:
     Printer printer{options, out};
     ControlQueue controls;
     RollFeed feed;
-    PrinterWindow window{controls, feed, "virtual-printer: test"};
+    PrinterWindow window{controls, feed, "test"};
 };
 
 struct ControlCase {

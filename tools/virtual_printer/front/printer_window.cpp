@@ -33,10 +33,15 @@ QString OfflineCauses(const Physical& p) {
 
 } // namespace
 
-PrinterWindow::PrinterWindow(ControlQueue& controls, RollFeed& feed, const QString& title)
+PrinterWindow::PrinterWindow(ControlQueue& controls, RollFeed& feed, const QString& where)
     : controls_(controls), feed_(feed), roll_(new RollWidget), area_(new QScrollArea) {
-    setWindowTitle(title);
+    setWindowTitle("virtual-printer " + where);
     area_->setWidget(roll_);
+    // The desk goes on below a short roll.
+    QPalette desk = area_->viewport()->palette();
+    desk.setColor(area_->viewport()->backgroundRole(), RollWidget::kDesk);
+    area_->viewport()->setPalette(desk);
+    area_->viewport()->setAutoFillBackground(true);
     area_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     area_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     area_->setMinimumWidth(roll_->sizeHint().width() +
@@ -47,12 +52,12 @@ PrinterWindow::PrinterWindow(ControlQueue& controls, RollFeed& feed, const QStri
     connect(bar, &QScrollBar::rangeChanged, this, [this] { FollowNewest(); });
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(area_, 1);
-    layout->addWidget(BuildPanel());
+    layout->addWidget(BuildPanel(where));
     resize(area_->minimumWidth() + kPanelWidth + 40, 720);
     connect(new QShortcut(QKeySequence::Quit, this), &QShortcut::activated, this, &QWidget::close);
 }
 
-QWidget* PrinterWindow::BuildPanel() {
+QWidget* PrinterWindow::BuildPanel(const QString& where) {
     auto* panel = new QWidget;
     panel->setFixedWidth(kPanelWidth);
     auto* column = new QVBoxLayout(panel);
@@ -62,6 +67,7 @@ QWidget* PrinterWindow::BuildPanel() {
     }
     auto* status = new QGroupBox("Printer");
     auto* lines = new QVBoxLayout(status);
+    lines->addWidget(new QLabel(where));
     state_ = new QLabel;
     receipts_ = new QLabel("receipts: 0");
     note_ = new QLabel;

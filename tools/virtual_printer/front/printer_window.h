@@ -22,7 +22,9 @@ class QVBoxLayout;
 // It draws nothing of its own: TakeNews() shows what the feed holds.
 class PrinterWindow : public QWidget {
 public:
-    PrinterWindow(ControlQueue& controls, RollFeed& feed, const QString& title);
+    // `where`: the printer's link or listening address as the command line gave it
+    // ("--link /tmp/printer"), for the title and the status box.
+    PrinterWindow(ControlQueue& controls, RollFeed& feed, const QString& where);
     // Shows what the printer has reported since the last call; on the window's thread.
     void TakeNews();
 
@@ -41,7 +43,7 @@ private:
         const StateChoice* choice;
     };
 
-    QWidget* BuildPanel();
+    QWidget* BuildPanel(const QString& where);
     void AddGroup(QVBoxLayout* panel, const char* group);
     void ShowStatus(const PrinterView::Status& status);
     void FollowNewest();

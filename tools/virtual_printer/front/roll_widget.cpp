@@ -8,7 +8,6 @@ namespace {
 
 constexpr int kPaperWidth = 640;
 constexpr int kCaptionHeight = 14;
-const QColor kDesk(74, 74, 74);
 const QColor kCaption(200, 200, 200);
 
 // Draws the part of `image` (placed at `where`) that is in `exposed`: only that part is
@@ -95,6 +94,9 @@ void RollWidget::paintEvent(QPaintEvent* event) {
     if (dropped_ > 0) {
         painter.drawText(QRect(kSide, 0, kPaperWidth, kGap), Qt::AlignCenter,
                          QString("%1 receipts are no longer shown").arg(dropped_));
+    } else if (receipts_.empty() && inProgress_.isNull()) {
+        painter.drawText(QRect(kSide, 0, kPaperWidth, kGap), Qt::AlignCenter,
+                         "nothing printed yet: receipts show here as they print");
     }
     for (const Strip& strip : receipts_) {
         const QRect where(kSide, strip.top, strip.image.width(), strip.image.height());

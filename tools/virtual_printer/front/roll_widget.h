@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QWidget>
 
@@ -16,6 +17,7 @@ public:
     static constexpr int kGap = 28;  // between receipts, for the cut
     static constexpr int kSide = 16; // the desk on either side of the paper
     static constexpr long long kMaxRows = 200000;
+    static constexpr QColor kDesk{74, 74, 74};
 
     explicit RollWidget(QWidget* parent = nullptr);
     void AddReceipt(const QImage& receipt);

@@ -28,9 +28,9 @@ std::unique_ptr<QApplication> MakeWindowApplication(int& argc, char** argv, std:
 int RunWithWindow(const Options& options, Printer& printer) {
     ControlQueue controls;
     RollFeed feed;
-    const QString where =
-        QString::fromStdString(options.listen.empty() ? options.link : options.listen);
-    PrinterWindow window(controls, feed, "virtual-printer: " + where);
+    const QString where = QString::fromStdString(
+        options.listen.empty() ? "--link " + options.link : "--listen " + options.listen);
+    PrinterWindow window(controls, feed, where);
     // Posted calls to a window that is gone are dropped by Qt; the printer's thread ends
     // before the window does anyway.
     feed.SetWake([&window] {
