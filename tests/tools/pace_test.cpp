@@ -11,6 +11,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <poll.h>
 #include <thread>
@@ -102,10 +103,6 @@ TEST_P(PaceTest, WithoutASpeedItPrintsAtOnce) {
     EXPECT_EQ(CountLines(printer.Stop(), "# receive buffer full"), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Transports, PaceTest,
-                         testing::Values(Transport::PseudoTerminal, Transport::Network),
-                         [](const auto& info) { return std::string(TransportName(info.param)); });
-
 // A sender that keeps to XON/XOFF is held while the printer prints what filled its buffer, and
 // may write again once it has read everything and half its buffer is free: by then at least
 // 35 of the 40 lines have been started.
@@ -148,6 +145,26 @@ TEST(PaceFlowTest, AFullWindowHoldsTheSender) {
     RecordProperty("read", std::to_string(read));
     printer.Stop();
 }
+
+// A stop does not wait for the pace: what the printer holds and what the sender has sent is
+// printed at once before it ends.
+TEST_P(PaceTest, AStopPrintsWhatIsHeldAtOnce) {
+    VirtualPrinter printer(SetupFor(GetParam(), {"--trace", "--buffer", "64", "--speed", "1"}));
+    FarEnd far(printer, GetParam());
+    ASSERT_TRUE(far.Opened());
+    ASSERT_EQ(far.Send(kLines), kLines.size());
+    ASSERT_NE(printer.Process().WaitForLine("# receive buffer full", 10s), "");
+    const auto start = Clock::now();
+    const std::string trace = printer.Stop(SIGTERM);
+    EXPECT_EQ(printer.exitStatus, 0);
+    EXPECT_LT(SecondsSince(start), 30.0) << "40 lines at 1 mm/s would take 150 s";
+    EXPECT_NE(trace.find(kLastLineFeed), std::string::npos) << trace;
+    EXPECT_EQ(printer.Raw(), kLines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transports, PaceTest,
+                         testing::Values(Transport::PseudoTerminal, Transport::Network),
+                         [](const auto& info) { return std::string(TransportName(info.param)); });
 
 // printer-test's test print (259 bytes) to a slow printer that hangs up after 100: the send
 // fails in the middle, as a printer that goes away makes it fail.

@@ -95,7 +95,8 @@ public:
     // How many bytes it takes now (SIZE_MAX: any number).
     size_t Room() const;
     bool HasRoom() const { return Room() > 0; }
-    bool Paced() const { return pace_.On(); }
+    // Whether the printer keeps a pace (until StopPacing()).
+    bool Paced() const { return pace_.On() && pacing_; }
     size_t HeldBytes() const { return heldBytes_; }
     const PrinterModel& Model() const { return model_; }
 
