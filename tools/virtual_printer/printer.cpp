@@ -192,6 +192,7 @@ void Printer::Dispatch(std::vector<Event>& events) {
 
 void Printer::Hold(Event event, bool endOfStream) {
     heldBytes_ += event.bytes.size();
+    endsHeld_ += endOfStream ? 1 : 0;
     held_.push_back({std::move(event), endOfStream});
     HeldChanged();
 }
@@ -213,9 +214,9 @@ void Printer::HeldChanged() {
     }
 }
 
-void Printer::Process(const Event& event) {
+void Printer::Process(const Event& event, bool ended) {
     const PrinterModel::Effect effect = model_.Apply(event);
-    TraceAnswers(&event, model_.TakeAnswers());
+    TraceAnswers(&event, model_.TakeAnswers(), ended);
     if (effect.clearBuffers) {
         DropHeld();
     }
@@ -233,18 +234,22 @@ void Printer::Process(const Event& event) {
 }
 // Queues the answers' bytes and traces them: the answer to `event` on its own line, status
 // blocks sent on a change as notes.
-void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answers) {
+void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answers, bool ended) {
     std::string note;
     std::vector<std::string> blocks;
     const std::string silent = options_.silent ? " (silent: not sent)" : "";
     for (const Answer& answer : answers) {
-        if (!options_.silent) {
+        // A status block tells whoever is connected now; an answer only the one who asked.
+        if (!options_.silent && (answer.automatic || !ended)) {
             answers_ += answer.bytes;
         }
         if (answer.automatic) {
             blocks.push_back("# automatic status back" + AnswerNote(answer) + silent);
         } else if (note.empty()) {
             note = AnswerNote(answer) + silent;
+            if (ended && !options_.silent) {
+                note += " (not sent: sender gone)";
+            }
         }
     }
     if (!options_.trace) {
@@ -266,9 +271,10 @@ void Printer::Release() {
         heldBytes_ -= held.event.bytes.size();
         HeldChanged();
         if (held.endOfStream) {
+            --endsHeld_;
             FinishReceipt();
         } else {
-            Process(held.event);
+            Process(held.event, endsHeld_ > 0);
         }
     }
 }

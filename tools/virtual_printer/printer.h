@@ -113,8 +113,9 @@ private:
     };
 
     void Dispatch(std::vector<Event>& events);
-    void Process(const Event& event);
-    void TraceAnswers(const Event* event, const std::vector<Answer>& answers);
+    // `ended`: the event came on a connection that has ended since; its answers go nowhere.
+    void Process(const Event& event, bool ended = false);
+    void TraceAnswers(const Event* event, const std::vector<Answer>& answers, bool ended = false);
     void Release();
     bool MechanismBusy() const;
     // Bytes in the receive buffer: held, and the decoder's unfinished command or text run.
@@ -146,6 +147,7 @@ private:
     std::vector<Event> events_;
     std::deque<Held> held_;
     size_t heldBytes_ = 0;
+    int endsHeld_ = 0; // ends of streams in held_: what comes before the first has no sender
     bool full_ = false;
     PrintPace pace_;
     bool pacing_ = true; // until StopPacing()
