@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // One whole detection scan: against this machine's /sys and /dev, and against a fixture tree
 // with 32 built-in serial ports, 4 USB printers and 4 USB-serial adapters with by-id links.
-#include "ports/device_detection.h"
-#include "tests/ports/sysfs_fixture/fixture_tree.h"
+#include "ports/detection/device_detection.h"
+#include "tests/ports/detection/sysfs_fixture/fixture_tree.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,7 +3,7 @@
 #include "tests/support/fake_operator.h"
 #include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
-#include "tools/virtual_printer/render/receipt_renderer.h"
+#include "tools/virtual_printer/render/modelled_renderer.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -74,7 +74,7 @@ void BM_DecodeRasterImages(benchmark::State& state) {
 void Render(benchmark::State& state, const Bytes& stream) {
     const std::vector<Event> events = DecodeStream(stream);
     for (auto _ : state) {
-        ReceiptRenderer renderer;
+        ModelledRenderer renderer;
         int receipts = 0;
         for (const Event& event : events) {
             receipts += renderer.Apply(event).has_value();
@@ -106,7 +106,7 @@ void BM_TraceProgramStreams(benchmark::State& state) {
 
 // One receipt of the chart, encoded as the PNG the printer writes.
 void BM_PreviewPngOfTheChart(benchmark::State& state) {
-    ReceiptRenderer renderer;
+    ModelledRenderer renderer;
     QImage image;
     for (const Event& event : DecodeStream(StreamOf(&CommandSet::PrintCodePage))) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {

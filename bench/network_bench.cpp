@@ -3,8 +3,8 @@
 // Connect to the last byte read at the far end (Close() returns once the far end has read
 // everything and ended the connection). For comparison, the same writes with DeviceChannel to
 // a pseudo-terminal, from the open to the last byte read at its master.
-#include "ports/device_channel.h"
-#include "ports/network_channel.h"
+#include "ports/device/device_channel.h"
+#include "ports/network/network_channel.h"
 #include "tests/support/loopback_printer.h"
 #include "tests/support/pty_printer.h"
 

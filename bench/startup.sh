@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Start-up of printer-test against a bare Qt window, side by side under one Xvfb: time from
-# launch to the window being mapped, and resident memory once it is. Runs each N times
-# (default 10), alternating, and prints the medians.
+# launch of printer-test itself (the launcher that hands the process to the window program) to
+# the window being mapped, and resident memory once it is. Runs each N times (default 10),
+# alternating, and prints the medians and their ratios. Then the launcher's own hop: the
+# launcher handing over to a program that exits at once, against that program run directly
+# (hyperfine).
 #   bench/startup.sh [BUILD_DIR] [N]
 set -euo pipefail
 build=${1:-build}
@@ -47,4 +50,13 @@ pt_rss=$(cut -d' ' -f2 /tmp/startup-pt.txt | median)
 echo "bare Qt window: ${bare_ms} ms to mapped, ${bare_rss} KiB resident (median of $runs)"
 echo "printer-test:   ${pt_ms} ms to mapped, ${pt_rss} KiB resident (median of $runs)"
 awk -v a="$pt_ms" -v b="$bare_ms" -v c="$pt_rss" -v d="$bare_rss" \
-    'BEGIN {printf "ratios: time %.2f (limit 1.5), memory %.2f (limit 1.3)\n", a/b, c/d}'
+    'BEGIN {printf "ratios: time %.2f (limit 1.2), memory %.2f (limit 1.3)\n", a/b, c/d}'
+
+# The hop: a copy of the launcher finds a stand-in window program beside it.
+hop=$(mktemp -d)
+trap 'rm -rf "$hop"' EXIT
+cp "$build/printer-test" "$hop/printer-test"
+ln -s "$(type -P true)" "$hop/printer-test-window"
+hyperfine -N --warmup 20 --runs 300 --export-json "$hop/hop.json" "$(type -P true)" "$hop/printer-test" \
+    >"$hop/hyperfine.log" 2>&1 || { cat "$hop/hyperfine.log"; exit 1; }
+jq -r '.results | "launcher hop: \((.[1].median - .[0].median) * 1000 | . * 100 | round / 100) ms (median \(.[1].median * 1000 | . * 100 | round / 100) ms through the launcher, \(.[0].median * 1000 | . * 100 | round / 100) ms direct; limit 2 ms)"' "$hop/hop.json"

@@ -24,6 +24,7 @@ using Clock = std::chrono::steady_clock;
 struct SilentBoxes : MessageBoxes {
     void ShowNotice(const std::string&, const std::string&) override {}
     void ShowError(const std::string&, const std::string&) override {}
+    void ShowAnswer(const std::string&, const std::string&) override {}
 };
 
 // Posts events to `window` while its send runs and returns each one's delay in milliseconds.

@@ -11,7 +11,7 @@
 #include "ports/given_up_send.h"
 #include "ports/port_target.h"
 #include "ports/send_summary.h"
-#include "ports/serial_port.h"
+#include "ports/serial/serial_port.h"
 
 #include <cstdio>
 #include <map>

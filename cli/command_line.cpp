@@ -4,6 +4,7 @@
 #include "cli/action_command.h"
 #include "cli/json_text.h"
 #include "cli/port_list.h"
+#include "cli/query_command.h"
 #include "cli/utf8_text.h"
 #include "commands/failure_text.h"
 #include "ports/device_map.h"
@@ -61,16 +62,33 @@ struct Options {
     QCommandLineOption devRoot{"dev-root", "", "DIR", "/dev"};
 };
 
+std::vector<std::string> AllActions() {
+    std::vector<std::string> names = CommandLineActions();
+    const std::vector<std::string> queries = QueryActions();
+    names.insert(names.end(), queries.begin(), queries.end());
+    return names;
+}
+
+bool IsQuery(const std::string& action) {
+    const std::vector<std::string> queries = QueryActions();
+    return std::find(queries.begin(), queries.end(), action) != queries.end();
+}
+
 void Describe(QCommandLineParser& parser, Options& options) {
     parser.setApplicationDescription(
         "Sends one printer command and exits; without arguments, opens the window.\n\nActions: " +
         QString::fromStdString([] {
             std::string names;
-            for (const std::string& name : CommandLineActions()) {
+            for (const std::string& name : AllActions()) {
                 names += (names.empty() ? "" : ", ") + name;
             }
             return names;
-        }()));
+        }()) +
+        "\n\nstatus --port TEXT [--baud TEXT] [--json]: asks the printer its state, item by "
+        "item, and who it is. Exit status 0 ready, 3 answered but not ready (paper out, cover "
+        "open, offline, an error), 1 no answer or the port failed.\n"
+        "find-baud --port TEXT [--json]: tries the speeds a serial printer may listen at and "
+        "names the one it answers at. Exit status 0 found, 1 not found or the port failed.");
     parser.addHelpOption();
     parser.addVersionOption();
     options.sysRoot.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -96,7 +114,7 @@ std::optional<std::string> ActionName(const QStringList& positional, QString& pr
         return std::nullopt;
     }
     const std::string name = positional.front().toStdString();
-    for (const std::string& known : CommandLineActions()) {
+    for (const std::string& known : AllActions()) {
         if (name == known) {
             return name;
         }
@@ -212,6 +230,25 @@ int ListPorts(const QCommandLineParser& parser, const Options& options, const De
     return PrintOutput(list) ? 0 : kOutputFailed;
 }
 
+// What a question does not take; empty when the options fit it.
+QString QueryUsageProblem(const QCommandLineParser& parser, const Options& options,
+                          const std::string& action) {
+    const QString name = QString::fromStdString(action);
+    if (!parser.isSet(options.port)) {
+        return name + " needs --port";
+    }
+    for (const QCommandLineOption* option :
+         {&options.value, &options.additional, &options.dryRun, &options.hex}) {
+        if (parser.isSet(*option)) {
+            return name + " takes no --" + option->names().back();
+        }
+    }
+    if (action == "find-baud" && parser.isSet(options.baud)) {
+        return "find-baud takes no --baud: it tries every speed";
+    }
+    return {};
+}
+
 // Everything but the guard of RunCommandLine.
 int RunUnguarded(int argc, char** argv) {
     // Qt would turn each byte that is not UTF-8 into U+FFFD: a path in another encoding would
@@ -246,11 +283,17 @@ int RunUnguarded(int argc, char** argv) {
     if (!action) {
         return UsageError(problem);
     }
+    if (IsQuery(*action)) {
+        if (const QString usage = QueryUsageProblem(parser, options, *action); !usage.isEmpty()) {
+            return UsageError(usage);
+        }
+    }
     const std::optional<ActionRequest> request = RequestFrom(parser, options, *action, problem);
     if (!request) {
         return UsageError(problem);
     }
-    const ActionResult result = RunActionRequest(*request, devices);
+    const ActionResult result =
+        IsQuery(*action) ? RunQueryRequest(*request, devices) : RunActionRequest(*request, devices);
     const bool printed = PrintOutput(result.output);
     Print(result.error, stderr);
     const int status = printed ? result.status : kOutputFailed;

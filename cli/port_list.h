@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "ports/device_detection.h"
+#include "ports/detection/device_detection.h"
 #include "ports/port_target.h"
 
 #include <string>

@@ -2,6 +2,7 @@
 #include "commands/command_set.h"
 
 #include "commands/command_bytes.h"
+#include "commands/printer_queries.h"
 #include "commands/text_to_integer.h"
 
 namespace {
@@ -22,6 +23,11 @@ uint8_t LowestByte(int32_t value) {
 }
 
 } // namespace
+
+CommandSet::CommandSet(const OperatorInputs& inputs, NoticeBox& notice, PortSender& sender)
+    : inputs_(inputs), notice_(notice), sender_(sender) {
+    sender_.AskWhenStalled(AskAfterStall);
+}
 
 bool CommandSet::PortTextEmpty() {
     if (!inputs_.PortText().empty()) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "commands/bytes.h"
+#include "commands/printer_link.h"
 
 #include <functional>
 #include <string>
@@ -38,6 +39,10 @@ public:
     // A stream of many writes within one opening of the port; `produce` runs only once the
     // port is open, and a failed write ends it.
     virtual void SendPieces(const PieceProducer& produce) = 0;
+    // What to ask the printer, on the port still open, when a send fails because the printer
+    // takes nothing; its answer goes with the failure (ActionError::PrinterReport). A sender
+    // that cannot ask ignores it.
+    virtual void AskWhenStalled(StallQuestion /*question*/) {}
 };
 
 // The printer actions. Each reads its inputs when it runs, builds its bytes and hands them to
@@ -45,8 +50,8 @@ public:
 // unchanged.
 class CommandSet {
 public:
-    CommandSet(const OperatorInputs& inputs, NoticeBox& notice, PortSender& sender)
-        : inputs_(inputs), notice_(notice), sender_(sender) {}
+    // Has the sender ask the printer what is wrong when it takes nothing of a send.
+    CommandSet(const OperatorInputs& inputs, NoticeBox& notice, PortSender& sender);
 
     void PrintTestPage(); // an empty port text brings the notice before anything is built
     void PulseDrawer();

@@ -75,6 +75,8 @@ std::string SerialPortError::TextFor(SerialStep step) {
         return "WriteFile function failed";
     case SerialStep::Purge:
         return "PurgeComm function failed";
+    case SerialStep::Read:
+        return "ReadFile function failed";
     }
     return "Unknown com port step";
 }

@@ -11,9 +11,20 @@ public:
     explicit ActionError(std::string message) : message_(std::move(message)) {}
     const std::string& Message() const noexcept { return message_; }
     const char* what() const noexcept override { return message_.c_str(); }
+    // What the printer said when it was asked after the failure, as one sentence; empty when
+    // it was not asked.
+    const std::string& PrinterReport() const noexcept { return printerReport_; }
+    void SetPrinterReport(std::string report) { printerReport_ = std::move(report); }
 
 private:
     std::string message_;
+    std::string printerReport_;
+};
+
+// A question that cannot be asked of the port chosen (a speed search on a port without one).
+class QueryError : public ActionError {
+public:
+    using ActionError::ActionError;
 };
 
 // A typed value that is no number.
@@ -53,6 +64,7 @@ enum class SerialStep {
     ReadModemStatus,
     Write,
     Purge,
+    Read, // reading what the printer sends back
 };
 
 // A failure of the serial layer: "<step text> (win error code: <errnum>)". The wording of the

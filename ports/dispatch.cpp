@@ -1,11 +1,22 @@
 // SPDX-License-Identifier: MIT
 #include "ports/dispatch.h"
 
-#include "ports/device_channel.h"
+#include "commands/errors.h"
+#include "ports/device/device_channel.h"
 #include "ports/device_map.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/port_target.h"
-#include "ports/serial_port.h"
+#include "ports/printer_links.h"
+#include "ports/serial/serial_port.h"
+
+#include <cerrno>
+
+namespace {
+
+// How long asking the printer after a send it took nothing of may add to that send.
+constexpr std::chrono::milliseconds kStallQuestionLimit{1000};
+
+} // namespace
 
 void PortDispatch::Send(const Bytes& bytes) {
     SendPieces([&bytes](const PieceWriter& write) { write(bytes); });
@@ -36,7 +47,15 @@ void PortDispatch::SendToDeviceFile(const std::string& path, const PieceProducer
     DeviceChannel channel = DeviceChannel::OpenForOutput(path, stallLimit_);
     Reached(SendPhase::Writing);
     produce([&](const Bytes& piece) {
-        channel.Write(piece);
+        try {
+            channel.Write(piece);
+        } catch (DeviceError& failure) {
+            if (failure.SystemErrno() == ETIMEDOUT) {
+                DeviceLink link(channel);
+                AddPrinterReport(failure, link);
+            }
+            throw;
+        }
         Counted(piece);
     });
     Reached(SendPhase::Closing);
@@ -56,7 +75,16 @@ void PortDispatch::SendToSerialPort(const std::string& portName, const std::stri
     serialPort_.Open();
     Reached(SendPhase::Writing);
     produce([this](const Bytes& piece) {
-        serialPort_.Write(piece);
+        try {
+            serialPort_.Write(piece);
+        } catch (SerialPortError& failure) {
+            if (failure.Step() == SerialStep::Write && failure.ErrorNumber() == ETIMEDOUT &&
+                serialPort_.IsOpen()) {
+                SerialLink link(serialPort_); // lets the questions past the printer's XOFF
+                AddPrinterReport(failure, link);
+            }
+            throw;
+        }
         Counted(piece);
     });
     Reached(SendPhase::Closing);
@@ -70,9 +98,92 @@ void PortDispatch::SendToNetworkPrinter(const std::string& address, const PieceP
     NetworkChannel channel = NetworkChannel::Connect(*ParseNetworkAddress(address), limits);
     Reached(SendPhase::Writing);
     produce([&](const Bytes& piece) {
-        channel.Write(piece);
+        try {
+            channel.Write(piece);
+        } catch (NetworkError& failure) {
+            if (failure.Step() == NetworkStep::Send && failure.Reason() == ETIMEDOUT &&
+                failure.Limit() > std::chrono::milliseconds::zero()) {
+                NetworkLink link(channel);
+                AddPrinterReport(failure, link);
+            }
+            throw;
+        }
         Counted(piece);
     });
+    Reached(SendPhase::Closing);
+    channel.Close();
+}
+
+void PortDispatch::AddPrinterReport(ActionError& failure, PrinterLink& link) {
+    if (!stallQuestion_) {
+        return;
+    }
+    try {
+        failure.SetPrinterReport(stallQuestion_(link, SteadyClock::now() + kStallQuestionLimit));
+    } catch (const ActionError&) {
+        // The printer could not be asked (it hung up meanwhile): the failure stands as it is.
+    }
+}
+
+void PortDispatch::Converse(const Conversation& talk) {
+    const std::optional<PortTarget> target = ResolvePortText(inputs_.PortText(), devices_);
+    if (!target) {
+        notice_.ShowNotice(kPortNotice);
+        return;
+    }
+    switch (target->leg) {
+    case PortTarget::Leg::DeviceFile:
+        AskDeviceFile(target->device, talk);
+        break;
+    case PortTarget::Leg::Serial:
+        AskSerialPort(target->name, inputs_.BaudText(), talk);
+        break;
+    case PortTarget::Leg::Network:
+        AskNetworkPrinter(target->device, talk);
+        break;
+    }
+}
+
+void PortDispatch::AskSerialPort(const std::string& portName, const std::string& baudText,
+                                 const Conversation& talk) {
+    Reached(SendPhase::Opening);
+    serialPort_.SetPort(portName);
+    serialPort_.SetBaudRate(BaudRateFromText(baudText));
+    serialPort_.Open();
+    Reached(SendPhase::Writing);
+    try {
+        SerialLink link(serialPort_);
+        talk(link);
+    } catch (const ActionError&) {
+        try {
+            serialPort_.Close(); // a question that failed leaves no port open
+        } catch (const ActionError&) {
+            // The device is released all the same.
+        }
+        throw;
+    }
+    Reached(SendPhase::Closing);
+    serialPort_.Close();
+}
+
+void PortDispatch::AskDeviceFile(const std::string& path, const Conversation& talk) {
+    Reached(SendPhase::Opening);
+    DeviceChannel channel = DeviceChannel::OpenForQuery(path);
+    Reached(SendPhase::Writing);
+    DeviceLink link(channel);
+    talk(link);
+    Reached(SendPhase::Closing);
+    channel.Close();
+}
+
+void PortDispatch::AskNetworkPrinter(const std::string& address, const Conversation& talk) {
+    NetworkLimits limits;
+    limits.stall = stallLimit_;
+    Reached(SendPhase::Opening);
+    NetworkChannel channel = NetworkChannel::Connect(*ParseNetworkAddress(address), limits);
+    Reached(SendPhase::Writing);
+    NetworkLink link(channel);
+    talk(link);
     Reached(SendPhase::Closing);
     channel.Close();
 }

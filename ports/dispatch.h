@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+class ActionError;
 class DeviceMap;
 class SerialPort;
 
@@ -27,10 +28,11 @@ struct SendProgress {
 };
 
 // Takes command bytes to the port named by the operator inputs (see ports/port_target.h),
-// opening and closing it within the call. A port text that names nothing brings the port
-// notice and sends nothing. Failures (DeviceError, SerialPortError, NetworkError) pass out
-// unchanged.
-class PortDispatch : public PortSender {
+// opening and closing it within the call, and opens that port for questions. A port text that
+// names nothing brings the port notice and sends nothing. Failures (DeviceError,
+// SerialPortError, NetworkError) pass out unchanged; a send the printer took nothing of carries
+// what the printer said when asked, if a question was set (AskWhenStalled).
+class PortDispatch : public PortSender, public PortAsker {
 public:
     PortDispatch(const OperatorInputs& inputs, NoticeBox& notice, const DeviceMap& devices,
                  SerialPort& serialPort,
@@ -44,6 +46,10 @@ public:
 
     void Send(const Bytes& bytes) override;
     void SendPieces(const PieceProducer& produce) override;
+    void AskWhenStalled(StallQuestion question) override { stallQuestion_ = std::move(question); }
+    // A serial port at the baud text's speed, a device opened as it is (nothing created), or
+    // one connection to a network printer, closed again after `talk`.
+    void Converse(const Conversation& talk) override;
 
     // Opens the device or file, writes each piece, closes it. A failure releases the device
     // before it passes on.
@@ -57,12 +63,21 @@ public:
     void SendToNetworkPrinter(const std::string& address, const PieceProducer& produce);
 
 private:
+    void AskSerialPort(const std::string& port, const std::string& baudText,
+                       const Conversation& talk);
+    void AskDeviceFile(const std::string& path, const Conversation& talk);
+    void AskNetworkPrinter(const std::string& address, const Conversation& talk);
+    // Sets what the printer says on `failure`, asked over `link`; a failure of the question
+    // itself leaves `failure` as it was.
+    void AddPrinterReport(ActionError& failure, PrinterLink& link);
+
     const OperatorInputs& inputs_;
     NoticeBox& notice_;
     const DeviceMap& devices_;
     SerialPort& serialPort_;
     std::chrono::milliseconds stallLimit_;
     SendProgress* progress_ = nullptr;
+    StallQuestion stallQuestion_;
 
     void Counted(const Bytes& piece);
     void Reached(SendPhase phase);

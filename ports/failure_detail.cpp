@@ -3,7 +3,7 @@
 
 #include "commands/command_set.h"
 #include "commands/errors.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/port_notice.h"
 
 #include <sys/stat.h>
@@ -15,15 +15,16 @@
 
 namespace {
 
-enum class Family { Device, Serial, Network, Value };
+enum class Family { Device, Serial, Network, Question, Value };
 constexpr int kAnyCode = -1;
 // A network send timed out by the system (its retransmissions went unanswered), not by a limit
 // of ours: the printer or the way to it went silent.
 constexpr int kSystemTimedOut = -2;
 
 // One kind of failure. `code`: the device channel's code, the serial or network errno, or
-// kAnyCode; `step`: the serial step (-1: any). In the advice "{access}" becomes the advice on a
-// device this user may not open and "{mapping}" the advice on the port's mapping.
+// kAnyCode; `step`: the serial or network step, or for a question the kind of port (-1: any). In
+// the advice "{access}" becomes the advice on a device this user may not open and "{mapping}" the
+// advice on the port's mapping.
 struct DetailRow {
     Family family;
     int step;
@@ -38,6 +39,9 @@ constexpr int Step(SerialStep step) {
 }
 constexpr int NetStep(NetworkStep step) {
     return static_cast<int>(step);
+}
+constexpr int LegOf(PortTarget::Leg leg) {
+    return static_cast<int>(leg);
 }
 
 const std::vector<DetailRow>& Table() {
@@ -115,6 +119,9 @@ const std::vector<DetailRow>& Table() {
          "[fe80::1%eth0]; no other address takes one"},
         {Family::Network, kAnyStep, ECONNRESET, "The printer reset the connection",
          "Check that the printer is on and shows no error, then send again"},
+        {Family::Network, NetStep(NetworkStep::Receive), EPIPE,
+         "The printer closed the connection while it was being asked",
+         "Check that the printer is on and shows no error, then ask again"},
         {Family::Network, kAnyStep, EPIPE,
          "The printer closed the connection before it had taken everything",
          "Check that the printer is on and shows no error, then send again"},
@@ -125,6 +132,12 @@ const std::vector<DetailRow>& Table() {
          "Check the printer's power, its network cable and this computer's network connection"},
         {Family::Network, kAnyStep, kAnyCode, nullptr,
          "Check the address, the cable and that the printer is on"},
+        {Family::Question, LegOf(PortTarget::Leg::Network), kAnyCode,
+         "A network printer has no line speed to search for",
+         "Choose a serial port (COM1 to COM4, or a /dev/tty... path) to find its speed"},
+        {Family::Question, kAnyStep, kAnyCode,
+         "A printer device or a file has no line speed to search for",
+         "Choose a serial port (COM1 to COM4, or a /dev/tty... path) to find its speed"},
         {Family::Value, static_cast<int>(FailureContext::Value::T), kAnyCode,
          "The T value is typed in hexadecimal, without $ or 0x",
          "Hexadecimal digits 0-9 and A-F only, 00 to 0F"},
@@ -226,7 +239,9 @@ FailureContext ContextOf(const OperatorInputs& inputs, const DeviceMap& devices,
     return context;
 }
 
-FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context) {
+namespace {
+
+FailureDetail DescribeWithoutPrinter(const ActionError& failure, const FailureContext& context) {
     if (const auto* device = dynamic_cast<const DeviceError*>(&failure)) {
         const int code = device->SystemErrno();
         return Fill(Find(Family::Device, kAnyStep, code), code, context, false);
@@ -247,10 +262,22 @@ FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& 
         detail.where = network->Address().Text();
         return detail;
     }
+    if (dynamic_cast<const QueryError*>(&failure) != nullptr) {
+        const int leg = context.target ? LegOf(context.target->leg) : kAnyStep;
+        return Fill(Find(Family::Question, leg, kAnyCode), 0, context, false);
+    }
     FailureDetail detail =
         Fill(Find(Family::Value, static_cast<int>(context.value), kAnyCode), 0, context, false);
     detail.where.clear();
     detail.typed = context.typedValue;
+    return detail;
+}
+
+} // namespace
+
+FailureDetail DescribeFailure(const ActionError& failure, const FailureContext& context) {
+    FailureDetail detail = DescribeWithoutPrinter(failure, context);
+    detail.printerSays = failure.PrinterReport();
     return detail;
 }
 
@@ -268,6 +295,10 @@ std::string FailureDetail::Text() const {
     if (typed) {
         text += "Typed: \u201c" + *typed + "\u201d\n";
     }
-    text += "Reason: " + reason + "\n" + advice + ".";
+    text += "Reason: " + reason + "\n";
+    if (!printerSays.empty()) {
+        text += printerSays + ".\n";
+    }
+    text += advice + ".";
     return text;
 }

@@ -23,11 +23,19 @@ struct FailureContext {
 
 // The detail shown beneath a failure's message: where, why in words, and what to do next.
 struct FailureDetail {
+    FailureDetail() = default;
+    FailureDetail(std::string where, std::string reason, std::string advice,
+                  std::optional<std::string> typed)
+        : where(std::move(where)), reason(std::move(reason)), advice(std::move(advice)),
+          typed(std::move(typed)) {}
+
     std::string where;  // "COM1 (/dev/ttyUSB0)", "192.168.1.50:9100"; empty for a typed value
     std::string reason; // "Permission denied", "The printer took nothing for 10 s"
     std::string advice; // "Join the group dialout and log in again"
     std::optional<std::string> typed; // for a typed value: what the operator typed
-    // As lines: "Port: ..." or "Typed: ...", "Reason: ...", the advice.
+    // What the printer said when asked after the failure: "The printer reports: out of paper".
+    std::string printerSays;
+    // As lines: "Port: ..." or "Typed: ...", "Reason: ...", what the printer says, the advice.
     std::string Text() const;
 };
 

@@ -2,7 +2,7 @@
 #include "ports/given_up_send.h"
 
 #include "commands/errors.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 
 #include <cerrno>
 #include <condition_variable>

@@ -46,3 +46,13 @@ std::string CancelledLine(const std::optional<PortTarget>& target, int64_t bytes
     }
     return "Cancelled: " + Amount(bytes, writes) + " had gone out" + to;
 }
+
+std::string PortShown(const PortTarget& target, int bitsPerSecond) {
+    return Destination(target, bitsPerSecond);
+}
+
+std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message,
+                       const std::string& printerReport) {
+    const std::string line = FailedLine(target, message);
+    return printerReport.empty() ? line : line + " \u2014 " + printerReport;
+}

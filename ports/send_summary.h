@@ -17,3 +17,9 @@ std::string SentLine(const PortTarget& target, int64_t bytes, int writes, int bi
 std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message);
 std::string NotSentLine(const std::string& portText);
 std::string CancelledLine(const std::optional<PortTarget>& target, int64_t bytes, int writes);
+
+// Where a question went: "COM1 (/dev/ttyUSB0, 19200 baud)", "192.168.1.50:9100".
+std::string PortShown(const PortTarget& target, int bitsPerSecond);
+// The failure's line with what the printer said when asked, if it was.
+std::string FailedLine(const std::optional<PortTarget>& target, const std::string& message,
+                       const std::string& printerReport);

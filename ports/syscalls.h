@@ -30,6 +30,7 @@ struct SysCalls {
     int (*getaddrinfo)(const char* host, const char* service, const addrinfo* hints,
                        addrinfo** result);
     int (*ftruncate)(int fd, off_t length);
+    ssize_t (*read)(int fd, void* data, size_t size);
 };
 
 // The table in use; the real calls unless a test has replaced entries.

@@ -35,6 +35,7 @@ const SysCalls kReal{
         return ::getaddrinfo(host, service, hints, result);
     },
     [](int fd, off_t length) { return ::ftruncate(fd, length); },
+    [](int fd, void* data, size_t size) { return ::read(fd, data, size); },
 };
 
 SysCalls current = kReal;

@@ -62,7 +62,7 @@ fortifiable_functions() {
 # that git does not ignore. dpkg-buildpackage writes its results into the copy's parent, OUT_DIR.
 src=$out/printer-test
 mkdir "$src"
-git -C "$top" ls-files -z --cached --others --exclude-standard |
+bash "$top/scripts/source-files.sh" |
     tar -C "$top" --null --ignore-failed-read -T - -cf - 2>/dev/null | tar -C "$src" -xf -
 
 echo "-- dpkg-buildpackage -us -uc (source and binary; log: $out/build.log)"
@@ -70,6 +70,11 @@ started=$SECONDS
 (cd "$src" && dpkg-buildpackage -us -uc -Jauto >"$out/build.log" 2>&1) ||
     { tail -n 40 "$out/build.log"; echo "dpkg-buildpackage failed"; exit 1; }
 echo "built in $((SECONDS - started)) s"
+# What the build says is for the maintainer to judge before anyone else has to.
+if grep -nE 'CMake (Warning|Deprecation)|Could NOT find' "$out/build.log"; then
+    echo "the package build is not quiet (above; $out/build.log)"
+    exit 1
+fi
 version=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Version)
 arch=$(dpkg --print-architecture)
 changes=$out/printer-test_${version}_${arch}.changes
@@ -78,7 +83,11 @@ ls -l "$out"/*.deb "$out"/*.dsc "$changes"
 
 echo "-- lintian -EvIL +pedantic (fails on an error or a warning)"
 status=0
-lintian -EvIL +pedantic --show-overrides --fail-on error,warning "$changes" >"$out/lintian.log" 2>&1 || status=$?
+# lintian leaves temporary files behind (mldbm-*); it gets a temporary folder of its own.
+mkdir "$out/lintian-tmp"
+TMPDIR=$out/lintian-tmp lintian -EvIL +pedantic --show-overrides --fail-on error,warning "$changes" \
+    >"$out/lintian.log" 2>&1 || status=$?
+rm -rf "$out/lintian-tmp"
 grep -E '^[EWIPXO]: ' "$out/lintian.log" || echo "(no tags)"
 ((status == 0)) || { echo "lintian failed with status $status"; exit 1; }
 
@@ -92,7 +101,7 @@ echo "-- dpkg-deb -c $deb"
 contents=$(dpkg-deb -c "$deb")
 echo "$contents"
 for file in ./usr/bin/printer-test ./usr/bin/virtual-printer \
-    ./usr/libexec/printer-test/printer-test-window \
+    ./usr/libexec/printer-test/printer-test-window ./usr/libexec/printer-test/printer-test-cli \
     ./usr/share/applications/net.printertest.PrinterTest.desktop \
     ./usr/share/metainfo/net.printertest.PrinterTest.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/net.printertest.PrinterTest.svg \
@@ -105,7 +114,7 @@ echo "-- hardening: the compilations, then the packaged binaries (readelf)"
 check_compile_flags "$out/build.log"
 dpkg-deb -x "$deb" "$out/root"
 for program in usr/bin/printer-test usr/bin/virtual-printer \
-    usr/libexec/printer-test/printer-test-window; do
+    usr/libexec/printer-test/printer-test-window usr/libexec/printer-test/printer-test-cli; do
     check_hardening "$out/root/$program"
 done
 

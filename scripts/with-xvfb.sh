@@ -17,7 +17,10 @@ cleanup() {
     rm -rf "$dir"
 }
 trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/log" &
+# -noreset: by default the server resets when its last client leaves, and a program that
+# connects during the reset is refused ("could not connect to display"); one program after
+# another (a benchmark, a test that starts the window several times) would now and then meet it.
+Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
 server=$!
 # Xvfb writes the number once it takes connections.
 for _ in $(seq 200); do

@@ -14,10 +14,13 @@
 
 // How an action ended, as the window shows it.
 struct ActionOutcome {
-    std::optional<std::string> notice; // the action asked for the notice box
-    std::optional<std::string> error;  // the message of the failure that ended it
-    std::string detail;                // beneath the notice or the error: where, why, what next
-    std::string resultLine;            // for the status line, kept until the next action
+    std::optional<std::string> notice;    // the action asked for the notice box
+    std::optional<std::string> error;     // the message of the failure that ended it
+    std::string detail;                   // beneath the notice or the error: where, why, what next
+    std::string resultLine;               // for the status line, kept until the next action
+    std::optional<std::string> report;    // what the printer answered, for the answer box
+    std::string reportDetail;             // beneath it: the answer item by item
+    std::optional<std::string> foundBaud; // a speed search's answer, for the baud box
 };
 
 // Runs one action at a time on a thread of its own, so that the window keeps painting and

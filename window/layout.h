@@ -39,6 +39,7 @@ inline constexpr ControlPlace kLayout[] = {
     {"Label4", {205, 8, 140, 22}, kArialBig},
     {"dk", {26, 36, 159, 30}, kArialBig},
     {"sd", {207, 36, 146, 30}, kArialBig},
+    {"find", {360, 36, 80, 30}, kArialBig}, // the speed search, beside the baud box
     {"szt", {16, 79, 153, 40}, kArialBold},
     {"ph", {160, 79, 153, 41}, kArialBold},
     {"st", {312, 79, 97, 41}, kArialBold},
@@ -49,6 +50,7 @@ inline constexpr ControlPlace kLayout[] = {
     {"pt", {160, 120, 153, 41}, kArialBold},
     {"st0", {312, 120, 97, 41}, kArialBold},
     {"cst", {408, 126, 49, 27}, kArialBold},
+    {"ask", {472, 120, 135, 41}, kArialBold}, // the printer's status
     {"Button1", {16, 216, 135, 45}, kArialBig},
     {"Open", {168, 216, 135, 45}, kArialBig},
     {"cut", {320, 216, 135, 45}, kArialBig},

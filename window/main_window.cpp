@@ -10,6 +10,7 @@
 #include "window/layout.h"
 #include "window/message_boxes.h"
 #include "window/port_box.h"
+#include "window/query_outcome.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,7 +57,8 @@ MainWindow::MainWindow(const DeviceMap& devices, MessageBoxes& boxes, std::optio
                        const QString& fontFamily)
     : serialPort(devices), boxes_(boxes), devices_(devices),
       scale_(scale.value_or(MeasuredLayoutScale())),
-      dispatch_(inputs_, notice_, devices, serialPort), actions_(inputs_, notice_, dispatch_) {
+      dispatch_(inputs_, notice_, devices, serialPort), actions_(inputs_, notice_, dispatch_),
+      queries_(dispatch_) {
     setObjectName("Form1");
     setWindowTitle(Text(kWindowCaption));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -101,6 +103,8 @@ void MainWindow::CreateControls() {
     tRangeLabel = Make<QLabel>(this, "Label5");
     statusLine = Make<QLabel>(this, "status");
     cancelButton = Make<QPushButton>(this, kCancelPlace.name);
+    statusButton = Make<QPushButton>(this, "ask");
+    findButton = Make<QPushButton>(this, "find");
 }
 
 void MainWindow::SetTexts() {
@@ -135,6 +139,9 @@ void MainWindow::SetTexts() {
     additionalCommandBox->setText(Text("Additional Command"));
     cancelButton->setText(Text("Cancel"));
     cancelButton->setToolTip(Text("Stop this send now (Esc)"));
+    statusButton->setText(Text("Printer &Status"));
+    findButton->setText(Text("&Find"));
+    findButton->setToolTip(Text("Find the speed the serial printer answers at"));
     UpdateTRow(); // neither box is ticked: the rules start both rows disabled
     UpdateDefaultTRow();
     QStringList mapping;
@@ -165,10 +172,23 @@ void MainWindow::PlaceControls(const QString& fontFamily) {
 }
 
 void MainWindow::SetTabOrder() {
-    QWidget* order[] = {
-        portBox,     baudBox,        exitButton,        printButton,       drawerButton,
-        cutButton,   setTBox,        printHButton,      setTButton,        tValueEdit,
-        defaultTBox, codePageButton, setDefaultTButton, defaultTValueEdit, additionalCommandBox};
+    QWidget* order[] = {portBox,
+                        baudBox,
+                        findButton,
+                        exitButton,
+                        printButton,
+                        drawerButton,
+                        cutButton,
+                        statusButton,
+                        setTBox,
+                        printHButton,
+                        setTButton,
+                        tValueEdit,
+                        defaultTBox,
+                        codePageButton,
+                        setDefaultTButton,
+                        defaultTValueEdit,
+                        additionalCommandBox};
     for (size_t i = 0; i + 1 < std::size(order); ++i) {
         setTabOrder(order[i], order[i + 1]);
     }
@@ -189,6 +209,8 @@ void MainWindow::ConnectControls() {
     for (const auto& [button, action] : actionButtons) {
         connect(button, &QPushButton::clicked, this, [this, run = action] { Run(run); });
     }
+    connect(statusButton, &QPushButton::clicked, this, &MainWindow::AskStatus);
+    connect(findButton, &QPushButton::clicked, this, &MainWindow::FindBaud);
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
     connect(cancelButton, &QPushButton::clicked, this, &MainWindow::CancelAction);
     connect(setTBox, &QCheckBox::toggled, this, &MainWindow::UpdateTRow);
@@ -219,26 +241,64 @@ InputValues MainWindow::ReadInputs() const {
     return values;
 }
 
-void MainWindow::Run(void (CommandSet::*action)()) {
+bool MainWindow::BeginAction(FailureContext::Value value) {
     if (runner_.Running()) {
-        return;
+        return false;
     }
     cancelled_ = false;
     if (runner_.Stuck()) { // its thread still uses the port and the inputs
         ShowOutcome(RefusedWhileStuck());
-        return;
+        return false;
     }
     inputs_ = ReadInputs();
     notice_.text.reset();
     progress_.Reset();
-    context_ = ContextOf(inputs_, devices_,
-                         action == &CommandSet::SetT          ? FailureContext::Value::T
-                         : action == &CommandSet::SetDefaultT ? FailureContext::Value::DefaultT
-                                                              : FailureContext::Value::None);
+    context_ = ContextOf(inputs_, devices_, value);
     actionStart_ = SteadyClock::now();
     inputBlocker_ = std::make_unique<InputBlocker>(this, cancelButton, [this] { CancelAction(); });
     progressTimer_.start();
+    return true;
+}
+
+void MainWindow::Run(void (CommandSet::*action)()) {
+    const FailureContext::Value value = action == &CommandSet::SetT ? FailureContext::Value::T
+                                        : action == &CommandSet::SetDefaultT
+                                            ? FailureContext::Value::DefaultT
+                                            : FailureContext::Value::None;
+    if (!BeginAction(value)) {
+        return;
+    }
+    asking_ = false;
     runner_.Start([this, action] { return OutcomeOf([this, action] { (actions_.*action)(); }); });
+}
+
+// The answer replaces what OutcomeOf would show for a send; a failure or the notice stays.
+void MainWindow::RunQuery(std::function<void(ActionOutcome& answer)> ask) {
+    if (!BeginAction(FailureContext::Value::None)) {
+        return;
+    }
+    asking_ = true;
+    runner_.Start([this, ask = std::move(ask)] {
+        ActionOutcome answer;
+        const ActionOutcome outcome = OutcomeOf([&] { ask(answer); });
+        return outcome.error || outcome.notice ? outcome : answer;
+    });
+}
+
+void MainWindow::AskStatus() {
+    RunQuery([this](ActionOutcome& answer) {
+        if (const std::optional<StatusReport> report = queries_.Status()) {
+            answer = StatusOutcome(*report, *context_.target);
+        }
+    });
+}
+
+void MainWindow::FindBaud() {
+    RunQuery([this](ActionOutcome& answer) {
+        if (const std::optional<SpeedSearch> search = queries_.FindBaud()) {
+            answer = SpeedSearchOutcome(*search, *context_.target);
+        }
+    });
 }
 
 ActionOutcome MainWindow::OutcomeOf(const std::function<void()>& run) const {
@@ -250,8 +310,8 @@ ActionOutcome MainWindow::OutcomeOf(const std::function<void()>& run) const {
         outcome.detail = DescribeFailure(failure, context_).Text();
         // A value that is no number ends the action before any port is touched.
         const bool portTouched = dynamic_cast<const ConversionError*>(&failure) == nullptr;
-        outcome.resultLine =
-            FailedLine(portTouched ? context_.target : std::nullopt, failure.Message());
+        outcome.resultLine = FailedLine(portTouched ? context_.target : std::nullopt,
+                                        failure.Message(), failure.PrinterReport());
     } catch (const std::exception& failure) {
         outcome.error = failure.what();
         outcome.resultLine = FailedLine(context_.target, failure.what());
@@ -273,8 +333,12 @@ bool MainWindow::GiveUpIfStuck() {
         return false;
     }
     stuckTarget_ = context_.target;
-    ShowOutcome(OutcomeOf([this] {
-        ThrowGivenUpFailure(*context_.target, progress_.phase.load(), dispatch_.StallLimit());
+    // A question's answer is lost with its thread, even when it was stuck closing the port.
+    const SendPhase phase = progress_.phase.load();
+    const bool answerLost = asking_ && phase == SendPhase::Closing;
+    ShowOutcome(OutcomeOf([this, phase, answerLost] {
+        ThrowGivenUpFailure(*context_.target, answerLost ? SendPhase::Writing : phase,
+                            dispatch_.StallLimit());
     }));
     return true;
 }
@@ -307,6 +371,12 @@ void MainWindow::ShowOutcome(const ActionOutcome& outcome) {
     ShowBusyCursor(false);
     if (outcome.error && !closing_ && !cancelledHere) {
         boxes_.ShowError(*outcome.error, outcome.detail);
+    }
+    if (outcome.foundBaud && !closing_) {
+        baudBox->setEditText(QString::fromStdString(*outcome.foundBaud));
+    }
+    if (outcome.report && !closing_) {
+        boxes_.ShowAnswer(*outcome.report, outcome.reportDetail);
     }
     emit ActionEnded();
 }
@@ -356,8 +426,12 @@ void MainWindow::ShowProgress() {
     if (now - actionStart_ < kQuietStart && !cancelled_) {
         return;
     }
-    SendingState state{QString::fromStdString(inputs_.port), progress_.piecesWritten.load(),
-                       CommandSet::kCodePageWrites, std::nullopt, cancelled_};
+    SendingState state{QString::fromStdString(inputs_.port),
+                       progress_.piecesWritten.load(),
+                       CommandSet::kCodePageWrites,
+                       std::nullopt,
+                       cancelled_,
+                       asking_};
     if (const auto deadline = runner_.CurrentDeadline()) {
         state.secondsLeft = std::chrono::duration<double>(*deadline - now).count();
     }

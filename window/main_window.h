@@ -3,9 +3,10 @@
 
 #include "commands/command_set.h"
 #include "commands/operator_values.h"
+#include "commands/printer_queries.h"
 #include "ports/dispatch.h"
 #include "ports/failure_detail.h"
-#include "ports/serial_port.h"
+#include "ports/serial/serial_port.h"
 #include "window/action_runner.h"
 #include "window/port_box.h"
 #include "window/status_text.h"
@@ -65,6 +66,8 @@ public:
     QLabel* tRangeLabel;
     QLabel* statusLine;
     QPushButton* cancelButton; // shown beside the progress of a send under way
+    QPushButton* statusButton; // asks the printer its status
+    QPushButton* findButton;   // finds the speed a serial printer answers at
 
     // Centres the window on its screen; the program calls it once before the first show.
     void CenterOnScreen();
@@ -93,6 +96,13 @@ private:
     InputValues ReadInputs() const;
     // Starts an action on the action thread, unless one is running.
     void Run(void (CommandSet::*action)());
+    // Starts a question on the action thread, unless an action is running; `ask` sets what
+    // the answer shows.
+    void RunQuery(std::function<void(ActionOutcome& answer)> ask);
+    void AskStatus();
+    void FindBaud();
+    // Reads the inputs and readies the window for an action; false when none may start.
+    bool BeginAction(FailureContext::Value value);
     // How `run`, the action under way or a stand-in for it, ended.
     ActionOutcome OutcomeOf(const std::function<void()>& run) const;
     // Gives up an action stuck inside a driver, and shows it as its time-out would end.
@@ -118,12 +128,14 @@ private:
     SendProgress progress_;
     PortDispatch dispatch_;
     CommandSet actions_;
+    PrinterQueries queries_;
     ActionRunner runner_;
     std::unique_ptr<InputBlocker> inputBlocker_;
     QTimer progressTimer_;
     SteadyClock::time_point actionStart_;
     bool closing_ = false;   // an action that ends after the window was closed shows nothing
     bool cancelled_ = false; // the operator cancelled the action under way
+    bool asking_ = false;    // the action under way asks the printer instead of sending
     bool busyCursor_ = false;
     ResultStamp resultStamp_;
 };

@@ -26,6 +26,13 @@ std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message, QWidget* p
     return MakeBox(QMessageBox::Critical, QString::fromUtf8(ErrorBoxText(message)), parent);
 }
 
+std::unique_ptr<QMessageBox> MakeAnswerBox(const std::string& text, const std::string& detail,
+                                           QWidget* parent) {
+    auto box = MakeBox(QMessageBox::Information, QString::fromUtf8(text), parent);
+    box->setInformativeText(QString::fromUtf8(detail));
+    return box;
+}
+
 void ModalMessageBoxes::ShowNotice(const std::string& text, const std::string& detail) {
     auto box = MakeNoticeBox(QString::fromUtf8(text), parent_);
     box->setInformativeText(QString::fromUtf8(detail));
@@ -36,4 +43,8 @@ void ModalMessageBoxes::ShowError(const std::string& message, const std::string&
     auto box = MakeErrorBox(message, parent_);
     box->setInformativeText(QString::fromUtf8(detail));
     box->exec();
+}
+
+void ModalMessageBoxes::ShowAnswer(const std::string& text, const std::string& detail) {
+    MakeAnswerBox(text, detail, parent_)->exec();
 }

@@ -20,6 +20,10 @@ inline constexpr const char* kWindowCaption = "Printer Test Program V1.01";
 std::unique_ptr<QMessageBox> MakeNoticeBox(const QString& text, QWidget* parent);
 // The error box: the title, a stop icon, the text of ErrorBoxText, one "OK"; modal.
 std::unique_ptr<QMessageBox> MakeErrorBox(const std::string& message, QWidget* parent);
+// The answer box: the title, an information icon, the answer and beneath it every line of it,
+// one "OK"; modal.
+std::unique_ptr<QMessageBox> MakeAnswerBox(const std::string& text, const std::string& detail,
+                                           QWidget* parent);
 
 // How the window shows its boxes; a test puts a recorder in its place.
 class MessageBoxes {
@@ -28,6 +32,8 @@ public:
     // `detail`: shown beneath the text (where, why, what to do next); empty for none.
     virtual void ShowNotice(const std::string& text, const std::string& detail = {}) = 0;
     virtual void ShowError(const std::string& message, const std::string& detail = {}) = 0;
+    // What the printer answered: a sentence, and beneath it the answer item by item.
+    virtual void ShowAnswer(const std::string& text, const std::string& detail) = 0;
 };
 
 // Shows the real boxes, modal, and returns when the operator has closed them.
@@ -37,6 +43,7 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     void ShowNotice(const std::string& text, const std::string& detail = {}) override;
     void ShowError(const std::string& message, const std::string& detail = {}) override;
+    void ShowAnswer(const std::string& text, const std::string& detail) override;
 
 private:
     QWidget* parent_;

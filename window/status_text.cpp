@@ -6,7 +6,10 @@
 #include <algorithm>
 
 QString ProgressLine(const SendingState& state, const QFontMetrics& metrics, int width) {
-    QString before = state.cancelling ? "Cancelling the send to " : "Sending to ";
+    QString before = state.cancelling ? (state.asking ? "Cancelling the question to "
+                                                      : "Cancelling the send to ")
+                     : state.asking   ? "Asking "
+                                      : "Sending to ";
     QString after;
     if (state.cancelling) {
         after = QString::fromUtf8("\u2026");

@@ -10,6 +10,7 @@ class QFontMetrics;
 // What the status line says while a send runs:
 //   "Sending to COM1: 120 of 522 writes — waiting for the printer, giving up in 2.4 s"
 //   "Cancelling the send to COM1…"
+//   "Asking COM1 — waiting for the printer, giving up in 0.4 s"
 // A port text too long for `width` is shortened in its middle, so that the count and the time
 // left stay readable.
 struct SendingState {
@@ -18,6 +19,7 @@ struct SendingState {
     int totalWrites = 0;               // of the whole action, when it writes more than one
     std::optional<double> secondsLeft; // until the driver call it waits in gives up
     bool cancelling = false;           // the operator cancelled; the send is ending
+    bool asking = false;               // a question to the printer, not a send
 };
 QString ProgressLine(const SendingState& state, const QFontMetrics& metrics, int width);
 

@@ -2,8 +2,10 @@
 // The window program. printer-test started without arguments becomes this process.
 #include "ports/device_map.h"
 #include "ports/mapping_check.h"
+#include "window/after_first_paint.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
+#include "window/window_session.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -11,6 +13,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -60,10 +63,10 @@ int RefuseToStart(const std::vector<RefusedMapping>& refused) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    ProvideRuntimeDirectory();
+    const std::unique_ptr<QApplication> application = OpenApplicationOrExit(argc, argv);
     QApplication::setApplicationName("printer-test");
     QGuiApplication::setDesktopFileName(kDesktopId);
-    QApplication::setWindowIcon(QIcon::fromTheme(kDesktopId, QIcon(":/icons/printer-test.svg")));
     // The mapping of port names to devices is read once, here.
     if (const std::vector<RefusedMapping> refused = RefusedMappingsInEnvironment();
         !refused.empty()) {
@@ -75,6 +78,12 @@ int main(int argc, char** argv) {
     boxes.SetParent(&window);
     window.CenterOnScreen();
     CloseOnTerminationSignals(window);
+    // Looking the icon up reads the icon theme and loads image plugins: not before the window
+    // is on the screen.
+    AfterFirstPaint(window, [] {
+        QApplication::setWindowIcon(
+            QIcon::fromTheme(kDesktopId, QIcon(":/icons/printer-test.svg")));
+    });
     window.show();
     const int status = QApplication::exec();
     // Closing the window cancelled any action under way; one still inside a driver that no

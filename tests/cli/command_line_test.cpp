@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The command line as scripts use it: the real program, with no display at all.
-#include "tests/ports/sysfs_fixture/fixture_tree.h"
+#include "tests/ports/detection/sysfs_fixture/fixture_tree.h"
 #include "tests/support/action_cases.h"
 #include "tests/support/pty_printer.h"
 #include "tests/support/subprocess.h"

@@ -12,6 +12,7 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
 for file in bin/printer-test bin/virtual-printer libexec/printer-test/printer-test-window \
+    libexec/printer-test/printer-test-cli \
     share/applications/net.printertest.PrinterTest.desktop \
     share/metainfo/net.printertest.PrinterTest.metainfo.xml \
     share/icons/hicolor/scalable/apps/net.printertest.PrinterTest.svg \

@@ -188,10 +188,10 @@ TEST(ChartXoffTest, HeldXoffStopsTheChartWithAnError) {
     const auto start = Clock::now();
     EXPECT_THROW(rig.actions.PrintCodePage(), SerialPortError);
     const auto elapsed = Clock::now() - start;
-    EXPECT_GE(elapsed, 1190ms); // the first piece is 2 bytes: 1000 + 2 x 100 ms
-    EXPECT_LT(elapsed, 1700ms);
+    EXPECT_GE(elapsed, 1190ms);          // the first piece is 2 bytes: 1000 + 2 x 100 ms
+    EXPECT_LT(elapsed, 1700ms + 1000ms); // and at most a second asking what is wrong
     printer.Send("\x11");
-    EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "");
+    EXPECT_EQ(ToHex(printer.ReadFor(100ms)), "10 04 02 10 04 04") << "only the two questions";
     EXPECT_TRUE(rig.serialPort.IsOpen());
 }
 

@@ -42,6 +42,8 @@ struct StuckCase {
     void (*inject)();
     std::string message; // empty: the send succeeds all the same
     std::chrono::milliseconds deadline;
+    // A serial write that fails at its deadline then asks the printer what is wrong.
+    std::chrono::milliseconds asking{0};
 };
 
 void PrintTo(const StuckCase& c, std::ostream* out) {
@@ -55,23 +57,23 @@ const StuckCase kStuck[] = {
              return request == TCSBRK ? BlockUntilSignal() : RealSysCalls().ioctl(fd, request, arg);
          };
      },
-     "WriteFile function failed (win error code: 110)", 1400ms},
+     "WriteFile function failed (win error code: 110)", 1400ms, 1000ms},
     {"SerialWriteBlocks", "COM1",
      [] { sys().write = [](int, const void*, size_t) -> ssize_t { return BlockUntilSignal(); }; },
-     "WriteFile function failed (win error code: 110)", 1400ms},
+     "WriteFile function failed (win error code: 110)", 1400ms, 1000ms},
     {"ParallelWriteBlocks", "LPT1",
      [] { sys().write = [](int, const void*, size_t) -> ssize_t { return BlockUntilSignal(); }; },
-     "I/O error 110", 300ms},
+     "I/O error 110", 300ms, 0ms},
     {"SerialOpenBlocks", "COM1",
      [] { sys().open = [](const char*, int, mode_t) { return BlockUntilSignal(); }; },
-     "Unable to open com port (win error code: 110)", 3000ms},
+     "Unable to open com port (win error code: 110)", 3000ms, 0ms},
     {"ParallelOpenBlocks", "LPT1",
      [] { sys().open = [](const char*, int, mode_t) { return BlockUntilSignal(); }; },
-     "I/O error 110", 3000ms},
+     "I/O error 110", 3000ms, 0ms},
     // A close that waits for its closing time (30 s on USB-serial adapters) is cut short; the
     // bytes had already left, so the send counts as done and the port is released.
-    {"SerialCloseSleeps", "COM1", [] { sys().close = SleepingClose; }, "", 3000ms},
-    {"ParallelCloseSleeps", "LPT1", [] { sys().close = SleepingClose; }, "", 3000ms},
+    {"SerialCloseSleeps", "COM1", [] { sys().close = SleepingClose; }, "", 3000ms, 0ms},
+    {"ParallelCloseSleeps", "LPT1", [] { sys().close = SleepingClose; }, "", 3000ms, 0ms},
 };
 
 class StuckDriverTest : public testing::TestWithParam<StuckCase> {};
@@ -95,7 +97,7 @@ TEST_P(StuckDriverTest, TheSendEndsAtItsDeadline) {
     const auto elapsed = Clock::now() - start;
     EXPECT_EQ(message, c.message);
     EXPECT_GE(elapsed, c.deadline - 10ms);
-    EXPECT_LT(elapsed, c.deadline + 700ms) << "the watchdog came late";
+    EXPECT_LT(elapsed, c.deadline + c.asking + 700ms) << "the watchdog came late";
     if (c.message.empty()) {
         EXPECT_EQ(ToHex(printer.Read(4)), "1D 56 42 18");
         EXPECT_EQ(printer.ProgramDescriptors(), 0) << "the port is still held";

@@ -4,7 +4,7 @@
 #include "commands/errors.h"
 #include "ports/device_map.h"
 #include "ports/failure_detail.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 #include "ports/send_summary.h"
 #include "tests/support/fake_operator.h"
 
@@ -281,6 +281,21 @@ const DetailCase kCases[] = {
      "[fe80::7]:9100",
      "cannot be used as written",
      "[fe80::1%eth0]"},
+    // A question the port cannot answer is about the port, not about a typed value.
+    {"SpeedSearchOnANetworkPrinter",
+     Raise<QueryError>("Only a serial port has a speed to find"),
+     "10.0.0.7",
+     {},
+     "10.0.0.7",
+     "network printer has no line speed",
+     "Choose a serial port"},
+    {"SpeedSearchOnADevice",
+     Raise<QueryError>("Only a serial port has a speed to find"),
+     "LPT1",
+     {},
+     "LPT1 (/dev/lp0)",
+     "device or a file has no line speed",
+     "Choose a serial port"},
     {"TValue", Raise<ConversionError>("'$G' is not a valid integer value"), "COM1",
      FailureContext::Value::T, "", "hexadecimal", "Hexadecimal digits 0-9 and A-F only, 00 to 0F"},
     {"DefaultTValue", Raise<ConversionError>("'x' is not a valid integer value"), "COM1",

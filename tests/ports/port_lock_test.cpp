@@ -4,7 +4,7 @@
 // arrives whole. The second send is started from inside the first one's write, through the
 // system-call seam, so that the overlap happens on every run.
 #include "commands/errors.h"
-#include "ports/device_channel.h"
+#include "ports/device/device_channel.h"
 #include "tests/support/action_cases.h"
 #include "tests/support/port_fixture.h"
 #include "tests/support/syscall_override.h"

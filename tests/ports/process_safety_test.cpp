@@ -3,7 +3,7 @@
 // that another program holds exclusively, a sender killed in the middle of a send; and where a
 // capture file may be created.
 #include "commands/errors.h"
-#include "ports/device_channel.h"
+#include "ports/device/device_channel.h"
 #include "tests/support/port_fixture.h"
 
 #include <gtest/gtest.h>

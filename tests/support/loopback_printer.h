@@ -2,7 +2,7 @@
 #pragma once
 
 #include "commands/bytes.h"
-#include "ports/network_channel.h"
+#include "ports/network/network_channel.h"
 
 #include <atomic>
 #include <chrono>

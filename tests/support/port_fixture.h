@@ -4,7 +4,7 @@
 #include "commands/command_set.h"
 #include "ports/device_map.h"
 #include "ports/dispatch.h"
-#include "ports/serial_port.h"
+#include "ports/serial/serial_port.h"
 #include "tests/support/fake_operator.h"
 #include "tests/support/pty_printer.h"
 

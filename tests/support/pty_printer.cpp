@@ -83,6 +83,36 @@ void PtyPrinter::HangUp() {
     master_ = -1;
 }
 
+namespace {
+
+// Polls the slave for `events` until `wanted` says yes, for at most `wait`.
+template <typename Wanted>
+bool PollSlaveUntil(int slave, short events, std::chrono::milliseconds wait, Wanted wanted) {
+    const auto end = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        pollfd entry{slave, events, 0};
+        const int ready = poll(&entry, 1, 0);
+        if (wanted(ready > 0 ? entry.revents : 0)) {
+            return true;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+} // namespace
+
+bool PtyPrinter::WaitUntilSlaveReadable(std::chrono::milliseconds wait) const {
+    return PollSlaveUntil(slave_, POLLIN, wait, [](short revents) { return revents & POLLIN; });
+}
+
+bool PtyPrinter::WaitUntilOutputStopped(std::chrono::milliseconds wait) const {
+    return PollSlaveUntil(slave_, POLLOUT, wait,
+                          [](short revents) { return (revents & POLLOUT) == 0; });
+}
+
 LineSettings PtyPrinter::Settings() const {
     return ReadLineSettings(master_);
 }

@@ -31,6 +31,13 @@ public:
     void EnableOutputFlowControl();
     // Closes the master: the slave hangs up.
     void HangUp();
+    // The master, for a far end that answers on its own thread; -1 after HangUp().
+    int MasterFd() const { return master_; }
+    // Waits until what the printer sent can be read at the slave; false after `wait`.
+    bool WaitUntilSlaveReadable(std::chrono::milliseconds wait) const;
+    // Waits until an XOFF from the printer has stopped the slave's output (the program's
+    // writes would wait); false after `wait`.
+    bool WaitUntilOutputStopped(std::chrono::milliseconds wait) const;
     LineSettings Settings() const;
     // Whether another program could take the port now: an exclusive flock on the slave from a
     // fresh descriptor succeeds (and is dropped again at once).

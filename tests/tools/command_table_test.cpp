@@ -28,6 +28,14 @@ Bytes GraphicsEight(const std::string& body) {
     return Hex("1D 38 4C") + count + data;
 }
 
+Bytes Repeated(const std::string& hex, size_t times) {
+    Bytes bytes;
+    for (size_t i = 0; i < times; ++i) {
+        bytes += Hex(hex);
+    }
+    return bytes;
+}
+
 struct LengthCase {
     std::string name;
     Bytes command;
@@ -84,6 +92,11 @@ std::vector<LengthCase> Cases() {
         {"KanjiCodeSystem", Hex("1C 43 01"), Kind::KanjiCodeSystem},
         {"KanjiSpacing", Hex("1C 53 01 02"), Kind::KanjiSpacing},
         {"KanjiQuadruple", Hex("1C 57 01"), Kind::KanjiQuadruple},
+        // y = 3 bytes a column; characters A and B, 2 and 1 columns wide
+        {"DefineUserCharacters", Hex("1B 26 03 41 42 02 0A 0D 1B 40 1D 56 01 0A 0D 1B"),
+         Kind::DefineUserCharacters},
+        {"DefineNoUserCharacters", Hex("1B 26 03 42 41"), Kind::DefineUserCharacters},
+        {"DefineUserKanji", Hex("1C 32 EC 40") + Repeated("0A 1B", 36), Kind::DefineUserKanji},
         // The printer
         {"Initialise", Hex("1B 40"), Kind::Initialise},
         {"CutA", Hex("1D 56 00"), Kind::Cut},
@@ -104,6 +117,13 @@ std::vector<LengthCase> Cases() {
         {"RunMacro", Hex("1D 5E 01 0A 00"), Kind::RunMacro},
         {"PrintCounter", Hex("1D 63"), Kind::PrintCounter},
         {"MaintenanceCounter", Hex("1D 67 32 00 14 00"), Kind::MaintenanceCounter},
+        {"CounterPrintMode", Hex("1D 43 30 05 00"), Kind::Counter},
+        {"CounterModeA", Hex("1D 43 31 01 00 0A 00 01 1B"), Kind::Counter},
+        {"CounterValue", Hex("1D 43 02 0A 00"), Kind::Counter},
+        {"CounterModeB", Hex("1D 43 3B") + "1;99;1;1;0;", Kind::Counter},
+        {"NvUserMemoryWrite", Hex("1C 67 31 00 00 00 00 00 03 00 0A 0D 1B"),
+         Kind::NvUserMemoryWrite},
+        {"NvUserMemoryRead", Hex("1C 67 32 00 0A 00 00 00 1B 00"), Kind::NvUserMemoryRead},
         // Status and identity
         {"RealTimeStatus", Hex("10 04 04"), Kind::RealTimeStatus},
         {"RealTimeStatusInk", Hex("10 04 07 01"), Kind::RealTimeStatus},
@@ -127,6 +147,17 @@ std::vector<LengthCase> Cases() {
          Kind::DefineDownloadImage},
         {"PrintDownloadImage", Hex("1D 2F 00"), Kind::PrintDownloadImage},
         {"PrintNvImage", Hex("1C 70 01 00"), Kind::PrintNvImage},
+        // Two NV images: 8 x 8 dots, then 8 x 16
+        {"DefineNvImages",
+         Hex("1C 71 02 01 00 01 00") + Repeated("0A 1B", 4) + Hex("01 00 02 00") +
+             Repeated("0D 1B", 8),
+         Kind::DefineNvImages},
+        {"VariableImage", Hex("1D 51 30 00 02 00 02 00 1B 40 0D 0A"), Kind::VariableImage},
+        // A 20-byte BMP file ("BM", its size, 14 bytes more)
+        {"BmpGraphics", Hex("1D 44 30 43 30 41 31 01 31 42 4D 14 00 00 00") + Repeated("0A 1B", 7),
+         Kind::BmpGraphicsDefine},
+        {"BmpDownloadGraphics", Hex("1D 44 30 53 30 41 31 01 31 42 4D 08 00 00 00 0A 0D"),
+         Kind::BmpGraphicsDefine},
         {"GraphicsStoreRaster", PlPh("1D 28 4C", "30 70 30 01 01 31 08 00 02 00 0A 1B"),
          Kind::GraphicsStoreRaster},
         {"GraphicsStoreColumn", PlPh("1D 28 4C", "30 71 30 01 01 31 01 00 08 00 0D"),

@@ -75,6 +75,29 @@ TEST_P(SkippedDataTest, DataOverTheLimitIsCountedPastUnheld) {
         << TraceLine(e);
 }
 
+// Commands made of items (FS q's images, ESC &'s characters) are counted item by item past
+// the limit: the item heads are still read, so the command ends where it does.
+TEST_P(SkippedDataTest, ItemsOverTheLimitAreCountedPast) {
+    constexpr size_t kLimit = 64;
+    Bytes images = Hex("1C 71 03");
+    for (unsigned rows : {1u, 40u, 2u}) { // 8 x 8, 8 x 320 and 8 x 16 dots
+        images += Hex("01 00") + static_cast<char>(rows) + '\0' + Bytes(rows * 8, '\x1B');
+    }
+    // 95 characters, each 0 columns wide: heads without data
+    const Bytes characters = Hex("1B 26 03 20 7E") + Bytes(95, '\0');
+    const Decoded d = DecodeInPieces(images + characters + "Z\n", GetParam().piece, kLimit);
+    ASSERT_EQ(d.events.size(), 4u);
+    EXPECT_EQ(d.events[0].kind, Kind::DefineNvImages);
+    EXPECT_EQ(d.events[0].flaw, Flaw::Skipped);
+    EXPECT_EQ(d.events[0].Length(), images.size());
+    EXPECT_EQ(d.events[0].bytes, images.substr(0, 3 + EscPosDecoder::kKeptData));
+    EXPECT_EQ(d.events[1].kind, Kind::DefineUserCharacters);
+    EXPECT_EQ(d.events[1].flaw, Flaw::Skipped) << "100 bytes over a limit of 64";
+    EXPECT_EQ(d.events[1].Length(), characters.size());
+    EXPECT_EQ(d.events[2].bytes, "Z");
+    EXPECT_LE(d.heldMost, 5 + kLimit);
+}
+
 INSTANTIATE_TEST_SUITE_P(Pieces, SkippedDataTest,
                          testing::Values(SkipCase{"OneRead", 1 << 20}, SkipCase{"Bytes", 1},
                                          SkipCase{"FourK", 4096}),

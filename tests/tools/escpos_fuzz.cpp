@@ -10,8 +10,8 @@
 //    renderer's memory stays within the paper.
 #include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
+#include "tools/virtual_printer/render/modelled_renderer.h"
 #include "tools/virtual_printer/render/quiet_gui.h"
-#include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -104,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Require(SameBoundaries(limited, events));
     Require(SameEvents(DecodeInPieces(data, size + 1, kDataLimit), limited));
 
-    static ReceiptRenderer renderer(kLimit); // kept, as the printer keeps it, between inputs
+    static ModelledRenderer renderer(kLimit); // kept, as the printer keeps it, between inputs
     renderer.Reset();
     for (const Event& event : events) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {

@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -48,6 +49,24 @@ TEST(FlowControlTest, XoffHoldsASenderThatKeepsToIt) {
     EXPECT_NE(printer.Process().WaitForLine("00000000  48 65 6C 6C 6F", 10s), "");
     printer.Stop();
     EXPECT_EQ(printer.Raw(), "Hello\n");
+}
+
+// A printer that goes offline before any program has opened its port holds the first one that
+// opens it, as one offline at start does.
+TEST(FlowControlTest, GoingOfflineBeforeAnyProgramOpenedThePortHoldsTheFirstSender) {
+    VirtualPrinter printer(SetupFor(Transport::PseudoTerminal, {}));
+    ASSERT_FALSE(printer.Port().empty()) << printer.Errors();
+    ASSERT_EQ(printer.Say("paper out").rfind("# state: ", 0), 0u);
+    // Opened as it stands, its settings unchanged: only the XOFF already sent can hold it.
+    const int fd = open(printer.Link().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    for (int i = 0; i < 100 && Writable(fd); ++i) { // the line discipline acts a moment later
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_FALSE(Writable(fd)) << "the XOFF did not stop the port";
+    char byte = 0;
+    EXPECT_EQ(read(fd, &byte, 1), -1) << "the XOFF arrived as data: " << static_cast<int>(byte);
+    close(fd);
 }
 
 class OfflineTest : public testing::TestWithParam<Transport> {};

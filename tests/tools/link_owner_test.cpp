@@ -127,11 +127,19 @@ TEST(LinkLifeTest, AClosedStandardOutputEndsThePrinter) {
 }
 
 // A printer killed outright leaves its link behind, pointing at a port that is gone; the next
-// printer at that path takes it over.
+// printer at that path takes it over. The kernel hands a freed port number to the next program
+// that opens a pseudo-terminal (another test running beside this one), so the stale link is
+// then pointed at a port number that no program holds.
 TEST(LinkLifeTest, AStaleLinkIsReplaced) {
     VirtualPrinter killed(std::vector<std::string>{});
     killed.Stop(SIGKILL);
     ASSERT_TRUE(fs::is_symlink(killed.Link()));
+    int unused = 4096;
+    while (fs::exists("/dev/pts/" + std::to_string(unused))) {
+        ++unused;
+    }
+    fs::remove(killed.Link());
+    fs::create_symlink("/dev/pts/" + std::to_string(unused), killed.Link());
     VirtualPrinter next(
         VirtualPrinter::Setup{.args = {"--link", killed.Link(), "--trace"}, .link = false});
     ASSERT_FALSE(next.Port().empty()) << next.Errors();

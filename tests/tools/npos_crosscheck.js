@@ -12,8 +12,23 @@ let npos;
 try {
     npos = require(path.resolve(nposDir, 'npos'));
 } catch (e) {
-    console.log(`SKIP: npos is not installed under ${nposDir} (${e.message.split('\n')[0]})`);
+    console.log(`SKIP: npos is not installed under ${nposDir} (${e.message.split('\n')[0]})` +
+                npmReason(path.join(nposDir, '..', 'install-error.log')));
     process.exit(77);
+}
+
+// What npm said when it could not install npos (its error output, kept by the install step).
+function npmReason(logPath) {
+    let log;
+    try {
+        log = fs.readFileSync(logPath, 'utf8');
+    } catch (e) {
+        return '';
+    }
+    const lines = log.split('\n').map(l => l.trim()).filter(l => l !== '');
+    const errors = lines.filter(l => /^npm (ERR!|error) /.test(l) && !/complete log of this run/.test(l));
+    const said = (errors.length ? errors : lines).slice(0, 5).join(' / ');
+    return said ? `; npm said: ${said}` : '';
 }
 
 // npos knows neither ESC U n nor the vendor's ESC 0x1F x y (inside Set T and Set t).

@@ -78,6 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
                         2,
                         false,
                         "--preview-limit: '10' is not a whole number from 200 to 100000"},
+        CommandLineCase{"PaperWidthNotOffered",
+                        {"--link", "p", "--paper-width", "76"},
+                        2,
+                        false,
+                        "--paper-width: '76' is not one of 80, 58"},
         CommandLineCase{"LinkAndListen",
                         {"--link", "p", "--listen", "9100"},
                         2,
@@ -151,9 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return info.param.name; });
 
 TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
-    const ParseOutcome parsed =
-        ParseOptions({"--link=/tmp/p", "--hangup-after", "0", "--trace", "--raw", "r.bin",
-                      "--png=out", "--preview-limit", "200", "--talk-back", "--hold-xoff"});
+    const ParseOutcome parsed = ParseOptions(
+        {"--link=/tmp/p", "--hangup-after", "0", "--trace", "--raw", "r.bin", "--png=out",
+         "--preview-limit", "200", "--talk-back", "--hold-xoff", "--paper-width=58"});
     ASSERT_TRUE(parsed.options) << parsed.message;
     const Options& o = *parsed.options;
     EXPECT_EQ(o.link, "/tmp/p");
@@ -161,8 +166,10 @@ TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
     EXPECT_EQ(o.raw, "r.bin");
     EXPECT_EQ(o.png, "out");
     EXPECT_EQ(o.previewLimit, 200);
+    EXPECT_EQ(o.paperWidth, 58);
     EXPECT_TRUE(o.trace && o.talkBack && o.holdXoff);
     EXPECT_EQ(ParseOptions({"--link", "p"}).options->hangupAfter, -1) << "the default";
+    EXPECT_EQ(ParseOptions({"--link", "p"}).options->paperWidth, 80) << "the default";
 }
 
 TEST(OptionsTest, WindowAndPace) {

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <stdexcept>
 #include <thread>
 #include <unistd.h>
@@ -98,6 +99,24 @@ int OpenPort(const std::string& path) {
         throw std::runtime_error("cannot open " + path);
     }
     return fd;
+}
+
+bool WaitUntilPortHeld(const std::string& path, std::chrono::milliseconds wait) {
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const auto end = std::chrono::steady_clock::now() + wait;
+    bool held = false;
+    while (!held && std::chrono::steady_clock::now() < end) {
+        pollfd entry{fd, POLLOUT, 0};
+        held = poll(&entry, 1, 0) == 0;
+        if (!held) {
+            std::this_thread::sleep_for(5ms);
+        }
+    }
+    close(fd);
+    return held;
 }
 
 bool WriteAllTo(int fd, const Bytes& bytes) {

@@ -60,6 +60,11 @@ private:
 // Opens `path` (the printer's link) for writing as a program would, without making it the
 // controlling terminal. Returns the descriptor; throws if it cannot.
 int OpenPort(const std::string& path);
+// Waits until an XOFF from the printer holds its port (`path`, the printer's link), looking
+// through a descriptor of its own that leaves the port's settings as they are. False if the
+// port still takes bytes after `wait`.
+bool WaitUntilPortHeld(const std::string& path,
+                       std::chrono::milliseconds wait = std::chrono::seconds(2));
 // Writes all of `bytes`; false if a write failed.
 bool WriteAllTo(int fd, const Bytes& bytes);
 

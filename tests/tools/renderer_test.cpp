@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "commands/command_set.h"
 #include "tests/support/fake_operator.h"
-#include "tools/virtual_printer/render/receipt_renderer.h"
+#include "tools/virtual_printer/render/modelled_renderer.h"
 
 #include <QColor>
 #include <chrono>
@@ -11,7 +11,7 @@ namespace {
 
 // The receipts of a stream: one per cut, then what is left unfinished.
 std::vector<Receipt> Receipts(const Bytes& stream, int maxHeight = 10000) {
-    ReceiptRenderer renderer(maxHeight);
+    ModelledRenderer renderer(maxHeight);
     std::vector<Receipt> receipts;
     for (const Event& event : DecodeStream(stream)) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {
@@ -180,8 +180,24 @@ INSTANTIATE_TEST_SUITE_P(Cuts, CutDrawingTest,
                                          CutCase{"FullFeedA", "1D 56 41 10", false},
                                          CutCase{"Partial1", "1D 56 01", true},
                                          CutCase{"PartialAscii1", "1D 56 31", true},
-                                         CutCase{"PartialFeedB", "1D 56 42 18", true}),
+                                         CutCase{"PartialFeedB", "1D 56 42 18", true},
+                                         CutCase{"FullAtCutterA", "1D 56 61 05", false},
+                                         CutCase{"PartialAtCutterB", "1D 56 62 05", true},
+                                         CutCase{"FullAndBackG", "1D 56 67 05", false},
+                                         CutCase{"PartialAndBackH", "1D 56 68 05", true},
+                                         CutCase{"LegacyI", "1B 69", true},
+                                         CutCase{"LegacyM", "1B 6D", true}),
                          [](const auto& info) { return info.param.name; });
+
+// The forms with a count feed that many dots before they cut; the others cut where the
+// paper is.
+TEST(ReceiptRendererTest, CutsWithACountFeedFirst) {
+    EXPECT_EQ(Render("X\n" + Hex("1D 56 01")).height(), 30 + 8);
+    for (const char* form : {"41", "42", "61", "62", "67", "68"}) {
+        EXPECT_EQ(Render("X\n" + Hex(std::string("1D 56 ") + form + " 64")).height(), 30 + 100 + 8)
+            << form;
+    }
+}
 
 struct MarkCase {
     std::string name;
@@ -218,6 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
                     MarkCase{"SetSmallT", "1F 1B 1F FF 13", "vendor Set t = 13: 1F 1B 1F FF 13"},
                     MarkCase{"Drawer", "1B 70 00 32 32",
                              "drawer pulse on pin 2, on 100 ms, off 100 ms: 1B 70 00 32 32"},
+                    MarkCase{"RealTimeDrawer", "10 14 01 01 03",
+                             "drawer pulse now on pin 5, 300 ms: 10 14 01 01 03"},
                     MarkCase{"Unknown", "1B 78", "unknown command: 1B 78"},
                     MarkCase{"Truncated", "1B 70 00", "command cut short: 1B 70 00"}),
     [](const auto& info) { return info.param.name; });
@@ -257,7 +275,7 @@ class BoundedRendererTest : public testing::TestWithParam<HostileCase> {};
 // Whatever arrives, the renderer holds no more than its paper's limit.
 TEST_P(BoundedRendererTest, MemoryStaysWithinThePaper) {
     constexpr int kLimit = 3000;
-    ReceiptRenderer renderer(kLimit);
+    ModelledRenderer renderer(kLimit);
     int receipts = 0;
     for (const Event& event : DecodeStream(GetParam().stream)) {
         if (std::optional<Receipt> receipt = renderer.Apply(event)) {
@@ -302,7 +320,7 @@ TEST(ReceiptRendererTest, RendersMegabytesInSeconds) {
     const Bytes chart = StreamOf(&CommandSet::PrintCodePage);
     const Bytes stream = Repeat(chart, kBytes / chart.size());
     const std::vector<Event> events = DecodeStream(stream);
-    ReceiptRenderer renderer;
+    ModelledRenderer renderer;
     const auto start = std::chrono::steady_clock::now();
     int receipts = 0;
     for (const Event& event : events) {

@@ -6,6 +6,7 @@
 #include "tools/virtual_printer/escpos/decoder.h"
 #include "tools/virtual_printer/escpos/trace_format.h"
 
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -80,9 +81,28 @@ TEST(VirtualPrinterTest, PreviewPerJob) {
     EXPECT_EQ(CountLines(output, "# preview: "), 2) << output;
 }
 
+// --paper-width 58: the previews are 58 mm paper, 464 dots wide; 80 mm is 640.
+TEST(VirtualPrinterTest, PaperWidthSetsThePreviewsWidth) {
+    for (const auto& [width, dots] : {std::pair{"58", 464}, std::pair{"80", 640}}) {
+        VirtualPrinter printer({"--png", "", "--paper-width", width});
+        PortRig rig;
+        rig.Use("COM2", printer.Link());
+        rig.actions.PrintTestPage();
+        rig.actions.CutPaper();
+        EXPECT_NE(printer.Process().WaitForLine("# preview: ", 20s), "");
+        printer.Stop();
+        const QImage image((fs::path(printer.PngDir()) / "job-001.png").c_str());
+        EXPECT_EQ(image.width(), dots) << width;
+    }
+}
+
+// The serial send comes last: when it has failed, it asks the printer what is wrong with output
+// flow control off for the moment, which lets output go until the printer sends XOFF again.
 TEST(VirtualPrinterTest, HoldXoffMakesTheSendTimeOut) {
     VirtualPrinter printer({"--hold-xoff"});
     PortRig rig(300ms);
+    rig.Use("LPT1", printer.Link());
+    EXPECT_THROW(rig.actions.CutPaper(), DeviceError);
     rig.Use("COM1", printer.Link());
     try {
         rig.actions.CutPaper();
@@ -90,10 +110,8 @@ TEST(VirtualPrinterTest, HoldXoffMakesTheSendTimeOut) {
     } catch (const SerialPortError& error) {
         EXPECT_EQ(error.Message(), "WriteFile function failed (win error code: 110)");
     }
-    rig.Use("LPT1", printer.Link());
-    EXPECT_THROW(rig.actions.CutPaper(), DeviceError);
     printer.Stop();
-    EXPECT_EQ(printer.Raw(), "");
+    EXPECT_EQ(printer.Raw(), "\x10\x04\x02\x10\x04\x04") << "more than the two questions arrived";
 }
 
 TEST(VirtualPrinterTest, HangsUpAfterNBytes) {

@@ -91,7 +91,8 @@ TEST_F(BusyWindowTest, InputDuringASendIsDropped) {
     EXPECT_EQ(boxes.errors.size(), 1u) << "a dropped click ran an action";
     EXPECT_FALSE(window->Busy());
     printer.Send("\x11");
-    EXPECT_EQ(ToHex(printer.ReadFor(200ms)), "") << "a dropped click sent bytes";
+    // The two questions asked when the printer took nothing, and nothing else.
+    EXPECT_EQ(ToHex(printer.ReadFor(200ms)), "10 04 02 10 04 04") << "a dropped click sent bytes";
     // Input works again once the send has ended.
     QTest::mouseClick(window->setTBox, Qt::LeftButton);
     EXPECT_TRUE(window->setTBox->isChecked());

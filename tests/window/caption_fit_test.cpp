@@ -19,6 +19,7 @@ namespace {
 struct NoBoxes : MessageBoxes {
     void ShowNotice(const std::string&, const std::string&) override {}
     void ShowError(const std::string&, const std::string&) override {}
+    void ShowAnswer(const std::string&, const std::string&) override {}
 };
 
 struct FitCase {
@@ -76,7 +77,7 @@ TEST_P(CaptionFitTest, EveryCaptionFitsWhatCanBeSeenOfItsControl) {
         EXPECT_LE(QFontMetrics(control->font()).height(), control->height()) << place.name;
         ++measured;
     }
-    EXPECT_EQ(measured, 14) << "every label, button and check box is measured";
+    EXPECT_EQ(measured, 16) << "every label, button and check box is measured";
 }
 
 std::vector<FitCase> Cases() {

@@ -19,7 +19,7 @@
 
 // The boxes the window asked for, in order, instead of showing them.
 struct RecordingBoxes : MessageBoxes {
-    std::vector<std::string> notices, errors, details;
+    std::vector<std::string> notices, errors, details, answers;
     std::vector<bool> busyWhileShown;
     void ShowNotice(const std::string& text, const std::string& detail) override {
         notices.push_back(text);
@@ -29,6 +29,10 @@ struct RecordingBoxes : MessageBoxes {
     }
     void ShowError(const std::string& message, const std::string& detail) override {
         errors.push_back(message);
+        details.push_back(detail);
+    }
+    void ShowAnswer(const std::string& text, const std::string& detail) override {
+        answers.push_back(text);
         details.push_back(detail);
     }
 };

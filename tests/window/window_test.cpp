@@ -41,6 +41,7 @@ constexpr Place kDesigned[] = {
     {"ad", 464, 96, 169, 17},    {"szt0", 16, 128, 161, 25},  {"pt", 160, 120, 153, 41},
     {"st0", 312, 120, 97, 41},   {"cst", 408, 126, 49, 27},   {"Button1", 16, 216, 135, 45},
     {"Open", 168, 216, 135, 45}, {"cut", 320, 216, 135, 45},  {"QButton", 472, 216, 135, 45},
+    {"find", 360, 36, 80, 30},   {"ask", 472, 120, 135, 41},
 };
 
 TEST_F(WindowTest, LayoutAtDesignScale) {
@@ -83,7 +84,9 @@ TEST_F(WindowTest, CaptionsTextsAndInitialStates) {
         {window->defaultTBox, "Set Default t"},
         {window->codePageButton, "Print CodePage"},
         {window->setDefaultTButton, "Set  t ="},
-        {window->additionalCommandBox, "Additional Command"}};
+        {window->additionalCommandBox, "Additional Command"},
+        {window->statusButton, "Printer &Status"},
+        {window->findButton, "&Find"}};
     for (auto [button, caption] : captions) {
         EXPECT_EQ(button->text(), caption);
     }
@@ -136,15 +139,18 @@ QStringList TabCycle(MainWindow& form) {
 }
 
 TEST_F(WindowTest, TabOrderFollowsTheEnabledControls) {
-    const QStringList base{"dk", "sd", "QButton", "Button1", "Open", "cut", "szt", "szt0", "ad"};
+    const QStringList base{"dk",  "sd",  "find", "QButton", "Button1", "Open",
+                           "cut", "ask", "szt",  "szt0",    "ad"};
     EXPECT_EQ(TabCycle(*window), base);
     window->setTBox->setChecked(true);
-    EXPECT_EQ(TabCycle(*window), QStringList({"dk", "sd", "QButton", "Button1", "Open", "cut",
-                                              "szt", "ph", "st", "cs", "szt0", "ad"}));
+    EXPECT_EQ(TabCycle(*window),
+              QStringList({"dk", "sd", "find", "QButton", "Button1", "Open", "cut", "ask", "szt",
+                           "ph", "st", "cs", "szt0", "ad"}));
     window->setTBox->setChecked(false);
     window->defaultTBox->setChecked(true);
-    EXPECT_EQ(TabCycle(*window), QStringList({"dk", "sd", "QButton", "Button1", "Open", "cut",
-                                              "szt", "szt0", "pt", "st0", "cst", "ad"}));
+    EXPECT_EQ(TabCycle(*window),
+              QStringList({"dk", "sd", "find", "QButton", "Button1", "Open", "cut", "ask", "szt",
+                           "szt0", "pt", "st0", "cst", "ad"}));
 }
 
 TEST_F(WindowTest, CheckBoxesGovernTheirRowsAndKeepTexts) {

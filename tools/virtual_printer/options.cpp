@@ -14,11 +14,11 @@
 
 const char* const kUsage =
     "usage: virtual-printer (--link PATH | --listen [ADDRESS:]PORT) [--trace] [--raw FILE]\n"
-    "                       [--png DIR] [--preview-limit DOTS] [--window] [--hold-xoff]\n"
-    "                       [--buffer BYTES] [--speed MM_PER_S] [--hangup-after N] [--silent]\n"
-    "                       [--paper ok|low|out] [--cover closed|open] [--drawer closed|open]\n"
-    "                       [--cutter ok|jammed] [--maker TEXT] [--model TEXT] [--serial TEXT]\n"
-    "                       [--firmware TEXT]\n"
+    "                       [--png DIR] [--preview-limit DOTS] [--paper-width 80|58]\n"
+    "                       [--window] [--hold-xoff] [--buffer BYTES] [--speed MM_PER_S]\n"
+    "                       [--hangup-after N] [--silent] [--paper ok|low|out]\n"
+    "                       [--cover closed|open] [--drawer closed|open] [--cutter ok|jammed]\n"
+    "                       [--maker TEXT] [--model TEXT] [--serial TEXT] [--firmware TEXT]\n"
     "Plays a receipt printer: at the far end of a pseudo-terminal (--link) or as a network\n"
     "printer taking raw TCP connections (--listen), and shows what it receives. It answers\n"
     "status and identity queries (DLE EOT, GS r, GS I, GS a) as a printer does.\n"
@@ -30,6 +30,7 @@ const char* const kUsage =
     "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR;\n"
     "                         one not cut yet after 2 s without change (replaced as it grows)\n"
     "  --preview-limit DOTS   cut a longer receipt's preview off there (default 10000)\n"
+    "  --paper-width MM       80 (default: 576 dots a line) or 58 (384 dots a line)\n"
     "  --window               show the receipt roll as it prints, with controls for paper,\n"
     "                         cover, drawer and cutter (the trace stays here)\n"
     "  --hold-xoff            take nothing: send XOFF and never XON (TCP: never read, keep\n"
@@ -166,6 +167,10 @@ const std::map<std::string, Setter>& ValueOptions() {
         {"--hangup-after",
          [](Options& o, const std::string& v) {
              return SetCount("--hangup-after", v, 0, 1000000000000LL, o.hangupAfter);
+         }},
+        {"--paper-width",
+         [](Options& o, const std::string& v) {
+             return SetWord<int>("--paper-width", v, {{"80", 80}, {"58", 58}}, o.paperWidth);
          }},
         {"--preview-limit",
          [](Options& o, const std::string& v) {

@@ -23,6 +23,7 @@ struct Options {
     bool window = false;        // --window: the roll and the controls in a window
     size_t buffer = 4096;       // --buffer BYTES: the receive buffer
     int speed = 0;              // --speed MM_PER_S: the printing speed; 0 prints at once
+    int paperWidth = 80;        // --paper-width: 80 or 58 mm
     Physical start;             // --paper, --cover, --drawer, --cutter
     Identity identity;          // --maker, --model, --serial, --firmware
 };

@@ -32,15 +32,24 @@ std::string OfflineCause(const Physical& p) {
     return cause;
 }
 
+const PaperSize& PaperOf(const Options& options) {
+    for (const PaperSize& size : kPaperSizes) {
+        if (size.millimetres == options.paperWidth) {
+            return size;
+        }
+    }
+    return kPaperSizes[0];
+}
+
 } // namespace
 
 Printer::Printer(const Options& options, LineOutput& out)
     : options_(options), out_(out),
-      model_(options.identity, ReceiptRenderer::kPrintWidth, options.start), pace_(options.speed),
+      model_(options.identity, PaperOf(options).printDots, options.start), pace_(options.speed),
       online_(model_.TakesPrintData()) {
     // The pace is measured on the paper, so a paced printer draws even without previews.
     if (!options.png.empty() || options.window || options.speed > 0) {
-        renderer_ = std::make_unique<ReceiptRenderer>(options.previewLimit);
+        renderer_ = std::make_unique<ReceiptRenderer>(options.previewLimit, PaperOf(options));
     }
 }
 
@@ -256,7 +265,9 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
         return;
     }
     if (event != nullptr) {
-        out_.Line(TraceLine(*event, note)); // the query's line, then the blocks it caused
+        // The query's line, then the blocks it caused; text in the characters it prints.
+        const Modes& modes = model_.CurrentModes();
+        out_.Line(TraceLine(*event, note, modes.codePage, modes.international));
     }
     for (const std::string& block : blocks) {
         out_.Line(block);

@@ -49,7 +49,7 @@ long long Printer::Render(const Event& event) {
         return 0;
     }
     const long long before = renderer_->Position();
-    const std::optional<Receipt> receipt = renderer_->Apply(event);
+    const std::optional<Receipt> receipt = renderer_->Apply(event, model_.CurrentModes());
     printed_ = printed_ || PutsInk(event);
     paperChanged_ = idleChanged_ = true;
     lastDrawn_ = Clock::now();

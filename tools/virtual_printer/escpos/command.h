@@ -55,18 +55,20 @@ enum class Kind : uint16_t {
     Unidirectional,     // ESC U n
     ReturnHome,         // ESC <
     // Characters
-    CodePage,            // ESC t n
-    International,       // ESC R n
-    UserCharacters,      // ESC % n
-    CancelUserCharacter, // ESC ? n
-    KanjiMode,           // FS ! n
-    KanjiOn,             // FS &
-    KanjiUnderline,      // FS - n
-    KanjiOff,            // FS .
-    CancelUserKanji,     // FS ? c1 c2
-    KanjiCodeSystem,     // FS C n
-    KanjiSpacing,        // FS S n1 n2
-    KanjiQuadruple,      // FS W n
+    CodePage,             // ESC t n
+    International,        // ESC R n
+    UserCharacters,       // ESC % n
+    DefineUserCharacters, // ESC & y c1 c2 [x d1...d(y*x)]...: Data() holds the patterns
+    CancelUserCharacter,  // ESC ? n
+    KanjiMode,            // FS ! n
+    KanjiOn,              // FS &
+    KanjiUnderline,       // FS - n
+    KanjiOff,             // FS .
+    CancelUserKanji,      // FS ? c1 c2
+    DefineUserKanji,      // FS 2 c1 c2 d1...d72
+    KanjiCodeSystem,      // FS C n
+    KanjiSpacing,         // FS S n1 n2
+    KanjiQuadruple,       // FS W n
     // The printer
     Initialise,         // ESC @
     Cut,                // GS V m [n]
@@ -83,6 +85,9 @@ enum class Kind : uint16_t {
     RunMacro,           // GS ^ r t m
     PrintCounter,       // GS c
     MaintenanceCounter, // GS g 0/2 m nL nH
+    Counter,            // GS C 0/1/2 ... and GS C ; sa ; sb ; sn ; sr ; sc ;
+    NvUserMemoryWrite,  // FS g 1 m a1 a2 a3 a4 nL nH d...
+    NvUserMemoryRead,   // FS g 2 m a1 a2 a3 a4 nL nH
     // Status and identity
     RealTimeStatus,    // DLE EOT n [a]
     RealTimeRequest,   // DLE ENQ n
@@ -103,6 +108,9 @@ enum class Kind : uint16_t {
     DefineDownloadImage,    // GS * x y d...
     PrintDownloadImage,     // GS / m
     PrintNvImage,           // FS p n m
+    DefineNvImages,         // FS q n [xL xH yL yH d...]...: n images of x * 8 by y * 8 dots
+    VariableImage,          // GS Q 0 m xL xH yL yH d...: x * y data bytes
+    BmpGraphicsDefine,      // GS D m fn a kc1 kc2 b c, then a Windows BMP file
     GraphicsDensity,        // GS ( L / GS 8 L fn 49
     GraphicsPrint,          // fn 50: print the graphics buffer
     GraphicsStoreRaster,    // fn 112

@@ -67,6 +67,22 @@ constexpr Row Literal(uint8_t key, const char* name, Kind kind, std::span<const 
             .pattern = pattern};
 }
 
+// A head of `head` bytes, then items as `count` says (Rule::Items).
+constexpr Row Items(uint8_t key, const char* name, Kind kind, uint8_t head, Count count) {
+    Row row = Counted(key, name, kind, head, count, 2);
+    row.rule = Rule::Items;
+    return row;
+}
+
+// Data ended by the `times`th `terminator` byte rather than by a NUL.
+constexpr Row Terminated(uint8_t key, const char* name, Kind kind, uint8_t head, uint16_t limit,
+                         uint8_t terminator, uint8_t times) {
+    Row row = NulEnded(key, name, kind, head, limit, true);
+    row.terminator = terminator;
+    row.terminators = times;
+    return row;
+}
+
 constexpr Row Range(uint8_t low, uint8_t high, Row row) {
     row.low = low;
     row.high = high;
@@ -97,6 +113,7 @@ constexpr Row kEscRows[] = {
     Fixed('!', "ESC !", Kind::PrintMode, 3),
     Fixed('$', "ESC $", Kind::AbsolutePosition, 4),
     Fixed('%', "ESC %", Kind::UserCharacters, 3),
+    Items('&', "ESC &", Kind::DefineUserCharacters, 5, Count::UserCharacters),
     Block('(', "ESC (", 5, Count::Word),
     Counted('*', "ESC *", Kind::ColumnImage, 5, Count::ColumnImage, 3),
     Fixed('-', "ESC -", Kind::Underline, 3),
@@ -156,6 +173,28 @@ constexpr Row kBarcodes[] = {
     Range(65, 79, Counted(0, "GS k", Kind::Barcode, 4, Count::Byte, 3)),
 };
 
+// GS C: the counter printed by GS c (mode A, its value, mode B in ASCII numbers).
+constexpr Row kCounters[] = {
+    Range(0, 0, Fixed(0, "GS C 0", Kind::Counter, 5)),
+    Range('0', '0', Fixed(0, "GS C 0", Kind::Counter, 5)),
+    Range(1, 1, Fixed(0, "GS C 1", Kind::Counter, 9)),
+    Range('1', '1', Fixed(0, "GS C 1", Kind::Counter, 9)),
+    Range(2, 2, Fixed(0, "GS C 2", Kind::Counter, 5)),
+    Range('2', '2', Fixed(0, "GS C 2", Kind::Counter, 5)),
+    Terminated(';', "GS C ;", Kind::Counter, 3, 30, ';', 5),
+};
+
+// GS D: a Windows BMP file as NV (fn 67) or download (fn 83) graphics. The head takes the
+// file's "BM" and its size, which counts the whole file.
+constexpr Row kBmpGraphics[] = {
+    Counted('C', "GS D", Kind::BmpGraphicsDefine, 15, Count::BmpFile, 11),
+    Counted('S', "GS D", Kind::BmpGraphicsDefine, 15, Count::BmpFile, 11),
+};
+
+constexpr Row kVariableImage[] = {
+    Counted('0', "GS Q 0", Kind::VariableImage, 8, Count::RasterXY, 4),
+};
+
 constexpr Row kRaster[] = {Counted('0', "GS v 0", Kind::RasterImage, 8, Count::RasterXY, 4)};
 constexpr Row kRecoveryWait[] = {Fixed('0', "GS z 0", Kind::OnlineRecoveryWait, 5)};
 
@@ -168,11 +207,14 @@ constexpr Row kGsRows[] = {
     Select('8', 2, kGraphicsEight),
     Fixed(':', "GS :", Kind::Macro, 2),
     Fixed('B', "GS B", Kind::Reverse, 3),
+    Select('C', 2, kCounters),
+    Select('D', 3, kBmpGraphics),
     Fixed('E', "GS E", Kind::HeadControl, 3),
     Fixed('H', "GS H", Kind::BarcodeTextPosition, 3),
     Fixed('I', "GS I", Kind::PrinterId, 3),
     Fixed('L', "GS L", Kind::LeftMargin, 4),
     Fixed('P', "GS P", Kind::MotionUnits, 4),
+    Select('Q', 2, kVariableImage),
     Fixed('T', "GS T", Kind::LineStart, 3),
     Select('V', 2, kCuts),
     Fixed('W', "GS W", Kind::PrintAreaWidth, 4),
@@ -193,12 +235,28 @@ constexpr Row kGsRows[] = {
     Select('z', 2, kRecoveryWait),
 };
 
+// FS g 1 writes NV user memory (a count, then the data), FS g 2 reads it.
+constexpr Row kNvUserMemory[] = {
+    Range(1, 1, Counted(0, "FS g 1", Kind::NvUserMemoryWrite, 10, Count::Word, 8)),
+    Range('1', '1', Counted(0, "FS g 1", Kind::NvUserMemoryWrite, 10, Count::Word, 8)),
+    Range(2, 2, Fixed(0, "FS g 2", Kind::NvUserMemoryRead, 10)),
+    Range('2', '2', Fixed(0, "FS g 2", Kind::NvUserMemoryRead, 10)),
+};
+
 constexpr Row kFsRows[] = {
-    Fixed('!', "FS !", Kind::KanjiMode, 3),       Fixed('&', "FS &", Kind::KanjiOn, 2),
-    Block('(', "FS (", 5, Count::Word),           Fixed('-', "FS -", Kind::KanjiUnderline, 3),
-    Fixed('.', "FS .", Kind::KanjiOff, 2),        Fixed('?', "FS ?", Kind::CancelUserKanji, 4),
-    Fixed('C', "FS C", Kind::KanjiCodeSystem, 3), Fixed('S', "FS S", Kind::KanjiSpacing, 4),
-    Fixed('W', "FS W", Kind::KanjiQuadruple, 3),  Fixed('p', "FS p", Kind::PrintNvImage, 4),
+    Fixed('!', "FS !", Kind::KanjiMode, 3),
+    Fixed('&', "FS &", Kind::KanjiOn, 2),
+    Block('(', "FS (", 5, Count::Word),
+    Fixed('-', "FS -", Kind::KanjiUnderline, 3),
+    Fixed('.', "FS .", Kind::KanjiOff, 2),
+    Fixed('2', "FS 2", Kind::DefineUserKanji, 76),
+    Fixed('?', "FS ?", Kind::CancelUserKanji, 4),
+    Fixed('C', "FS C", Kind::KanjiCodeSystem, 3),
+    Fixed('S', "FS S", Kind::KanjiSpacing, 4),
+    Fixed('W', "FS W", Kind::KanjiQuadruple, 3),
+    Select('g', 2, kNvUserMemory),
+    Fixed('p', "FS p", Kind::PrintNvImage, 4),
+    Items('q', "FS q", Kind::DefineNvImages, 3, Count::NvImages),
 };
 
 // DLE EOT 7 and 8 (ink and other device status) carry one byte more.
@@ -284,6 +342,13 @@ size_t CountOf(const Row& row, std::string_view head) {
         return word(a) * (At(head, a - 1) >= 32 ? 3 : 1);
     case Count::DownloadXY:
         return size_t{At(head, a)} * At(head, a + 1) * 8;
+    case Count::BmpFile: {
+        const size_t file = word(a) | word(a + 2) << 16;
+        const bool bmp = At(head, a - 2) == 'B' && At(head, a - 1) == 'M';
+        return bmp && file > 6 ? file - 6 : 0; // what is not a BMP ends with its head
+    }
+    case Count::UserCharacters:
+    case Count::NvImages:
     case Count::None:
         break;
     }
@@ -358,11 +423,34 @@ Resolution Resolve(std::string_view held) {
         return {Step::Known, row, row->size + CountOf(*row, held)};
     case Rule::NulEnded:
         return held.size() < row->size ? Resolution{} : Resolution{Step::NulData, row, row->size};
+    case Rule::Items:
+        return held.size() < row->size ? Resolution{} : Resolution{Step::Items, row, row->size};
     case Rule::Select:
     case Rule::Prefix:
         break; // walked above
     }
     return {Step::Unknown, nullptr, 1};
+}
+
+size_t ItemCount(const Row& row, std::string_view head) {
+    if (row.count == Count::UserCharacters) {
+        const unsigned first = At(head, 3), last = At(head, 4);
+        return last >= first ? last - first + 1 : 0;
+    }
+    return At(head, 2);
+}
+
+size_t ItemHeadSize(const Row& row) {
+    return row.count == Count::UserCharacters ? 1 : 4;
+}
+
+size_t ItemDataSize(const Row& row, std::string_view head, std::string_view itemHead) {
+    if (row.count == Count::UserCharacters) {
+        return size_t{At(itemHead, 0)} * At(head, 2);
+    }
+    const size_t x = At(itemHead, 0) | size_t{At(itemHead, 1)} << 8;
+    const size_t y = At(itemHead, 2) | size_t{At(itemHead, 3)} << 8;
+    return x * y * 8;
 }
 
 const Row* RowOf(std::string_view bytes) {

@@ -55,6 +55,9 @@ void EscPosDecoder::Consume(std::string_view data, size_t base, std::vector<Even
         case State::Skip:
             pos = SkipData(data, pos, events);
             break;
+        case State::Items:
+            pos = TakeItems(data, pos, events);
+            break;
         }
     }
 }
@@ -89,6 +92,18 @@ size_t EscPosDecoder::TakeHead(std::string_view data, size_t pos, std::vector<Ev
     case Resolution::Step::NulData:
         row_ = resolution.row;
         state_ = State::NulData;
+        terminatorsSeen_ = 0;
+        break;
+    case Resolution::Step::Items:
+        row_ = resolution.row;
+        state_ = State::Items;
+        itemsLeft_ = ItemCount(*row_, pending_);
+        itemHead_.clear();
+        itemDataLeft_ = 0;
+        itemsSkipped_ = 0;
+        if (itemsLeft_ == 0) {
+            EmitItems(events);
+        }
         break;
     case Resolution::Step::Known: {
         row_ = resolution.row;
@@ -135,9 +150,12 @@ size_t EscPosDecoder::TakeNulData(std::string_view data, size_t pos, std::vector
     const size_t held = pending_.size() - row_->size;
     for (size_t end = pos; end < data.size(); ++end) {
         const auto byte = static_cast<unsigned char>(data[end]);
-        if (byte == 0) {
+        const bool ends = byte == row_->terminator && ++terminatorsSeen_ == row_->terminators;
+        if (ends) {
             pending_.append(data.substr(pos, end + 1 - pos));
-            Emit(KindOf(*row_, pending_), Flaw::None, pending_.size() - 1, events);
+            // A NUL is not data; other terminators are part of it.
+            Emit(KindOf(*row_, pending_), Flaw::None, pending_.size() - (byte == 0 ? 1 : 0),
+                 events);
             return end + 1;
         }
         if (held + (end - pos) == row_->limit || (row_->printable && !Printable(byte))) {
@@ -149,6 +167,55 @@ size_t EscPosDecoder::TakeNulData(std::string_view data, size_t pos, std::vector
     }
     pending_.append(data.substr(pos));
     return data.size();
+}
+
+// Items: each item's head is read (held or not) to learn how long its data is; the data is
+// held up to the decoder's limit and counted past beyond it.
+size_t EscPosDecoder::TakeItems(std::string_view data, size_t pos, std::vector<Event>& events) {
+    while (pos < data.size()) {
+        if (itemDataLeft_ > 0) {
+            const size_t take = std::min(itemDataLeft_, data.size() - pos);
+            HoldItemBytes(data.substr(pos, take));
+            itemDataLeft_ -= take;
+            pos += take;
+        } else {
+            itemHead_ += data[pos];
+            HoldItemBytes(data.substr(pos, 1));
+            ++pos;
+            if (itemHead_.size() == ItemHeadSize(*row_)) {
+                itemDataLeft_ = ItemDataSize(*row_, pending_, itemHead_);
+                itemHead_.clear();
+                --itemsLeft_;
+            }
+        }
+        if (itemsLeft_ == 0 && itemDataLeft_ == 0) {
+            EmitItems(events);
+            break;
+        }
+    }
+    return pos;
+}
+
+void EscPosDecoder::HoldItemBytes(std::string_view bytes) {
+    const size_t room = row_->size + maxData_ - std::min(pending_.size(), row_->size + maxData_);
+    const size_t hold = itemsSkipped_ > 0 ? 0 : std::min(room, bytes.size());
+    pending_.append(bytes.substr(0, hold));
+    itemsSkipped_ += bytes.size() - hold;
+}
+
+void EscPosDecoder::EmitItems(std::vector<Event>& events) {
+    const size_t skipped = itemsSkipped_;
+    if (skipped > 0) {
+        // Only the first kKeptData data bytes are kept, as for any command over the limit.
+        const size_t kept = std::min(pending_.size(), size_t{row_->size} + kKeptData);
+        const size_t dropped = pending_.size() - kept;
+        pending_.resize(kept);
+        Emit(KindOf(*row_, pending_), Flaw::Skipped, pending_.size(), events);
+        events.back().skipped = skipped + dropped;
+    } else {
+        Emit(KindOf(*row_, pending_), Flaw::None, pending_.size(), events);
+    }
+    itemsSkipped_ = 0;
 }
 
 // The first `length` bytes held are a command not known here; the bytes after them are
@@ -166,7 +233,8 @@ void EscPosDecoder::EmitUnknown(size_t length, std::vector<Event>& events) {
 void EscPosDecoder::Emit(Kind kind, Flaw flaw, size_t dataEnd, std::vector<Event>& events) {
     size_t dataAt = 0;
     if (row_ != nullptr && kind != Kind::Unknown && kind != Kind::Truncated) {
-        const bool hasData = row_->rule == Rule::Counted || row_->rule == Rule::NulEnded;
+        const bool hasData = row_->rule == Rule::Counted || row_->rule == Rule::NulEnded ||
+                             row_->rule == Rule::Items;
         dataAt = hasData ? row_->size : pending_.size();
     }
     events.push_back({pendingOffset_, std::move(pending_), kind, flaw,
@@ -190,8 +258,9 @@ std::vector<Event> EscPosDecoder::Finish() {
     if (state_ == State::Text) {
         Emit(Kind::Text, Flaw::None, pending_.size(), events);
     } else if (state_ != State::Idle) {
-        const bool skipping = state_ == State::Skip;
-        const size_t skipped = skipping ? total_ - keep_ - skipLeft_ : 0;
+        const bool skipping = state_ == State::Skip || itemsSkipped_ > 0;
+        const size_t skipped = state_ == State::Skip ? total_ - keep_ - skipLeft_ : itemsSkipped_;
+        itemsSkipped_ = 0;
         row_ = nullptr;
         Emit(Kind::Truncated, skipping ? Flaw::Skipped : Flaw::None, 0, events);
         events.back().skipped = skipped;

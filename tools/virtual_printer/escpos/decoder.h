@@ -50,7 +50,7 @@ public:
     size_t MaxHeld() const;
 
 private:
-    enum class State { Idle, Text, Head, Data, NulData, Skip };
+    enum class State { Idle, Text, Head, Data, NulData, Skip, Items };
 
     // Decodes `data`, whose first byte is at stream offset `base`.
     void Consume(std::string_view data, size_t base, std::vector<Event>& events);
@@ -59,6 +59,10 @@ private:
     size_t TakeData(std::string_view data, size_t pos, std::vector<Event>& events);
     size_t TakeNulData(std::string_view data, size_t pos, std::vector<Event>& events);
     size_t SkipData(std::string_view data, size_t pos, std::vector<Event>& events);
+    size_t TakeItems(std::string_view data, size_t pos, std::vector<Event>& events);
+    // Holds `bytes` of an item while there is room, counts the rest past.
+    void HoldItemBytes(std::string_view bytes);
+    void EmitItems(std::vector<Event>& events);
     void EmitUnknown(size_t length, std::vector<Event>& events);
     void Emit(Kind kind, Flaw flaw, size_t dataEnd, std::vector<Event>& events);
 
@@ -69,9 +73,15 @@ private:
     size_t received_ = 0;      // bytes fed so far: the offset of the next byte
     // The command in progress
     const Row* row_ = nullptr;
-    size_t total_ = 0;    // its length
-    size_t keep_ = 0;     // how many of its bytes are held
-    size_t skipLeft_ = 0; // data bytes still to count past
+    size_t total_ = 0;           // its length
+    size_t keep_ = 0;            // how many of its bytes are held
+    size_t skipLeft_ = 0;        // data bytes still to count past
+    size_t terminatorsSeen_ = 0; // NulData ended by a count of terminators
+    // A command of items in progress
+    size_t itemsLeft_ = 0;    // items whose head has not come in yet
+    Bytes itemHead_;          // the current item's head so far
+    size_t itemDataLeft_ = 0; // the current item's data bytes still to come
+    size_t itemsSkipped_ = 0; // bytes counted past, over the data limit
 };
 
 // The events of a whole stream, ended: Feed() then Finish().

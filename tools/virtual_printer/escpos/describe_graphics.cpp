@@ -49,6 +49,16 @@ Described Images(const Event& e) {
         return {"", std::string("print the downloaded image, ") + ScaleName(e.Digit(2))};
     case Kind::PrintNvImage:
         return {"", "print NV image " + Decimal(e.Param(2)) + ", " + ScaleName(e.Digit(3))};
+    case Kind::DefineNvImages:
+        return {"", "define " + Decimal(e.Param(2)) + " NV images"};
+    case Kind::VariableImage:
+        return {"GS Q 0", "variable-height image, " + Decimal(e.Word(4)) + " by " +
+                              Decimal(e.Word(6)) + " bytes, " + ScaleName(e.Digit(3))};
+    case Kind::BmpGraphicsDefine:
+        return {"", std::string(e.Param(3) == 'C' ? "NV" : "download") +
+                        " graphics from a BMP file, key \"" +
+                        std::string(1, static_cast<char>(e.Param(5))) +
+                        std::string(1, static_cast<char>(e.Param(6))) + "\""};
     default:
         return {};
     }

@@ -63,6 +63,12 @@ Described Motion(const Event& e) {
         return {"", "print the counter"};
     case Kind::MaintenanceCounter:
         return {"", "maintenance counter " + Decimal(e.Word(4))};
+    case Kind::Counter:
+        return {"", "serial number counter setting"};
+    case Kind::NvUserMemoryWrite:
+        return {"", "write " + Decimal(e.Word(8)) + " bytes of NV user memory"};
+    case Kind::NvUserMemoryRead:
+        return {"", "read " + Decimal(e.Word(8)) + " bytes of NV user memory"};
     default:
         return {};
     }

@@ -154,6 +154,11 @@ Described Characters(const Event& e) {
     }
     case Kind::UserCharacters:
         return {"", "user-defined characters " + OnOff(e, 2)};
+    case Kind::DefineUserCharacters:
+        return {"", "define user-defined characters " + HexByte(e.Param(3)) + " to " +
+                        HexByte(e.Param(4))};
+    case Kind::DefineUserKanji:
+        return {"", "define a user-defined Kanji character"};
     case Kind::CancelUserCharacter:
         return {"", "cancel the user-defined character " + HexByte(n)};
     case Kind::KanjiMode:

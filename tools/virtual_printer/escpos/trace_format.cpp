@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/escpos/trace_format.h"
 
+#include "tools/virtual_printer/escpos/character_tables.h"
 #include "tools/virtual_printer/escpos/command_table.h"
-#include "tools/virtual_printer/escpos/cp437.h"
 #include "tools/virtual_printer/escpos/describe.h"
 
 #include <algorithm>
@@ -12,11 +12,9 @@ namespace {
 
 constexpr size_t kLongestLine = 140; // characters
 
-std::string QuotedText(const Bytes& bytes) {
-    std::string text = "\"";
-    for (size_t i = 0; i < bytes.size() && i < kShownText; ++i) {
-        text += Cp437ToUtf8(static_cast<unsigned char>(bytes[i]));
-    }
+std::string QuotedText(const Bytes& bytes, int codePage, int international) {
+    std::string text =
+        "\"" + PrintedText(std::string_view(bytes).substr(0, kShownText), codePage, international);
     text += bytes.size() > kShownText ? "\"\u2026" : "\"";
     return text + " (" + std::to_string(bytes.size()) + " chars)";
 }
@@ -36,9 +34,10 @@ std::string UsualMnemonic(const Event& event) {
         return BlockName(event.bytes);
     }
     std::string mnemonic = row->name;
-    const size_t end = row->rule == Rule::Counted    ? row->at
-                       : row->rule == Rule::NulEnded ? row->size
-                                                     : event.bytes.size();
+    const size_t end = row->rule == Rule::Counted ? row->at
+                       : row->rule == Rule::NulEnded || row->rule == Rule::Items
+                           ? row->size
+                           : event.bytes.size();
     for (size_t i = Words(row->name); i < end && i < event.bytes.size(); ++i) {
         mnemonic += " " + Decimal(event.Param(i));
     }
@@ -108,7 +107,7 @@ std::string Quoted(std::string_view bytes) {
 Described DescribeEvent(const Event& event) {
     switch (event.kind) {
     case Kind::Text:
-        return {"text", QuotedText(event.bytes)};
+        return {"text", QuotedText(event.bytes, 0, 0)};
     case Kind::Unknown:
         return {"?", "unknown command"};
     case Kind::Truncated:
@@ -150,8 +149,12 @@ std::string TraceHeader() {
     return "columns: offset in the stream (hex), bytes (hex), command, meaning";
 }
 
-std::string TraceLine(const Event& event, const std::string& answer) {
-    const Described d = DescribeEvent(event);
+std::string TraceLine(const Event& event, const std::string& answer, int codePage,
+                      int international) {
+    Described d = DescribeEvent(event);
+    if (event.kind == Kind::Text && (codePage != 0 || international != 0)) {
+        d.meaning = QuotedText(event.bytes, codePage, international);
+    }
     char offset[24];
     std::snprintf(offset, sizeof offset, "%08zX", event.offset);
     std::string hex = HexBytes(event.bytes, 12);

@@ -24,8 +24,10 @@ std::string TraceHeader();
 
 // One trace line: offset in the stream (hex), the bytes in hex (the first 12), the mnemonic
 // and its meaning, then `answer` (what the printer answered, e.g. " → 12: paper present") if
-// any. A text run longer than kShownText characters is shortened, with its length. No line is
-// longer than about 140 characters, whatever the event.
-std::string TraceLine(const Event& event, const std::string& answer = {});
+// any. A text run shows the characters it prints in the code page and international set in
+// force (ESC t, ESC R numbers), shortened with its length past kShownText characters. No line
+// is longer than about 140 characters, whatever the event.
+std::string TraceLine(const Event& event, const std::string& answer = {}, int codePage = 0,
+                      int international = 0);
 
 inline constexpr size_t kShownText = 48; // one line of font A

@@ -127,9 +127,9 @@ std::string PseudoTerminal::OpenPort() {
     termios raw{};
     tcgetattr(slave_, &raw);
     cfmakeraw(&raw);
-    if (options_.holdXoff || !printer_.TakesPrintData()) {
-        raw.c_iflag |= IXON; // so that XOFF stops the port even before a program sets it up
-    }
+    // XON/XOFF output on from the start, so that an XOFF stops the port even before a program
+    // sets it up, whether the printer is offline at start or goes offline later.
+    raw.c_iflag |= IXON;
     tcsetattr(slave_, TCSANOW, &raw);
     return {};
 }

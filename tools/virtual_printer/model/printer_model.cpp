@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/model/printer_model.h"
 
+#include "tools/virtual_printer/escpos/code_pages.h"
+
 #include <algorithm>
 #include <optional>
 #include <utility>
@@ -131,11 +133,15 @@ void PrinterModel::ApplyLayout(const Event& e) {
 void PrinterModel::ApplyOther(const Event& e) {
     Modes& m = modes_;
     switch (e.kind) {
-    case Kind::CodePage:
-        m.codePage = static_cast<int>(e.Param(2));
+    case Kind::CodePage: // a table the printer does not have is not selected
+        if (NameOf(kCodePages, e.Param(2)) != nullptr) {
+            m.codePage = static_cast<int>(e.Param(2));
+        }
         break;
     case Kind::International:
-        m.international = static_cast<int>(e.Param(2));
+        if (NameOf(kInternationalSets, e.Param(2)) != nullptr) {
+            m.international = static_cast<int>(e.Param(2));
+        }
         break;
     case Kind::UserCharacters:
         m.userCharacters = Bit0(e);

@@ -31,7 +31,8 @@ uint64_t Pattern(int step, int first) {
 
 } // namespace
 
-Paper::Paper(int maxRows) : maxRows_(std::max(1, maxRows)) {}
+Paper::Paper(int maxRows, int width)
+    : maxRows_(std::max(1, maxRows)), width_(std::clamp(width, 64, kWidth)) {}
 
 bool Paper::Reach(int rows) {
     if (rows > maxRows_) {
@@ -78,6 +79,19 @@ void Paper::Stamp(const Bitmap& bitmap, int x, int top) {
     }
 }
 
+void Paper::Punch(const Bitmap& bitmap, int x, int top) {
+    const int y1 = std::min(rows_, top + bitmap.height);
+    for (int y = std::max(0, top); y < y1; ++y) {
+        const uint64_t dots = bitmap.rows[static_cast<size_t>(y - top)];
+        for (int dot = 0; dot < bitmap.width; ++dot) {
+            const int at = x + dot;
+            if ((dots >> (63 - dot) & 1) != 0 && at >= 0 && at < kWidth) {
+                Row(y)[at / 64] &= ~(uint64_t{1} << (63 - at % 64));
+            }
+        }
+    }
+}
+
 void Paper::Fill(int x0, int x1, int top, int height, int step, int phase) {
     x0 = std::max(0, x0);
     x1 = std::min(kWidth, x1);
@@ -114,7 +128,7 @@ void Paper::Erase(int x0, int x1, int top, int height) {
 QImage Paper::ToImage(int rows) const {
     static_assert(std::endian::native == std::endian::little, "rows are written byte-swapped");
     rows = std::clamp(rows, 1, maxRows_);
-    QImage image(kWidth, rows, QImage::Format_Mono);
+    QImage image(width_, rows, QImage::Format_Mono);
     if (image.isNull()) {
         return image; // out of memory: the caller reports a preview that cannot be made
     }
@@ -124,9 +138,11 @@ QImage Paper::ToImage(int rows) const {
     for (int y = 0; y < filled; ++y) {
         const uint64_t* row = words_.data() + static_cast<size_t>(y) * kWords;
         uchar* line = image.scanLine(y);
-        for (int word = 0; word < kWords; ++word) {
+        const int lineBytes = (width_ + 7) / 8;
+        for (int word = 0; word * 8 < lineBytes; ++word) {
             const uint64_t bytes = __builtin_bswap64(row[word]); // the leftmost dot first
-            std::memcpy(line + word * 8, &bytes, sizeof bytes);
+            std::memcpy(line + word * 8, &bytes,
+                        static_cast<size_t>(std::min(8, lineBytes - word * 8)));
         }
     }
     return image;

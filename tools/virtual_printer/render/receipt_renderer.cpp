@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+// The receipt: feeds, cuts, marks and the preview's limit. The text itself is drawn in
+// text_drawing.cpp.
 #include "tools/virtual_printer/render/receipt_renderer.h"
 
 #include "tools/virtual_printer/escpos/trace_format.h"
@@ -7,7 +9,6 @@
 
 namespace {
 
-constexpr int kDefaultLineSpacing = 30;
 // Marks are drawn in a small font of their own, so that a vendor command's bytes fit a line.
 constexpr int kMarkFontWidth = 8;
 constexpr int kMarkFontHeight = 16;
@@ -20,14 +21,11 @@ constexpr int kBridgeWidth = 64;
 // A mark shows at most this many of its command's bytes.
 constexpr size_t kMarkBytes = 9;
 
-unsigned Param(const Event& event, size_t index) {
-    return event.Param(index);
-}
-
 } // namespace
 
-ReceiptRenderer::ReceiptRenderer(int maxHeight)
-    : paper_(std::max(maxHeight, kMinMaxHeight)),
+ReceiptRenderer::ReceiptRenderer(int maxHeight, const PaperSize& paper)
+    : size_(paper), margin_((paper.paperDots - paper.printDots) / 2),
+      paper_(std::max(maxHeight, kMinMaxHeight), paper.paperDots),
       usableHeight_(paper_.MaxRows() - kLimitMarkHeight) {
     Reset();
 }
@@ -36,10 +34,7 @@ void ReceiptRenderer::Reset() {
     paper_.Clear();
     y_ = 0;
     inked_ = false;
-    line_.clear();
-    lineWidth_ = 0;
-    SetPrintMode(0);
-    lineSpacing_ = kDefaultLineSpacing;
+    line_.Clear();
 }
 
 std::string ReceiptRenderer::MarkLabel(const Event& event) {
@@ -47,6 +42,7 @@ std::string ReceiptRenderer::MarkLabel(const Event& event) {
     const std::string bytes = HexBytes(event.bytes, kMarkBytes);
     switch (event.kind) {
     case Kind::DrawerPulse:
+    case Kind::RealTimePulse:
         return described.meaning + ": " + bytes;
     case Kind::VendorPrintH:
     case Kind::VendorSetT:
@@ -64,36 +60,50 @@ std::string ReceiptRenderer::MarkLabel(const Event& event) {
     }
 }
 
-std::optional<Receipt> ReceiptRenderer::Apply(const Event& event) {
+std::optional<Receipt> ReceiptRenderer::Apply(const Event& event, const Modes& modes) {
+    const int lines = static_cast<int>(event.Param(2));
     switch (event.kind) {
     case Kind::Text:
-        AddText(event.bytes);
+        AddText(event.bytes, modes);
         break;
+    case Kind::HorizontalTab:
+        Tab(modes);
+        break;
+    case Kind::AbsolutePosition:
+        MoveTo(AcrossDots(event.Word(2), modes), modes);
+        break;
+    case Kind::RelativePosition: {
+        const long long move = static_cast<int16_t>(event.Word(2));
+        MoveTo(line_.Position() + AcrossDots(move, modes), modes);
+        break;
+    }
     case Kind::Initialise:
-        line_.clear(); // ESC @ clears the print buffer and every mode
-        lineWidth_ = 0;
-        SetPrintMode(0);
-        lineSpacing_ = kDefaultLineSpacing;
-        break;
-    case Kind::LineSpacing:
-        lineSpacing_ = static_cast<int>(Param(event, 2));
-        break;
-    case Kind::FeedLines:
-        FeedLines(static_cast<int>(Param(event, 2)));
-        break;
-    case Kind::PrintMode:
-        SetPrintMode(Param(event, 2));
+        line_.Clear(); // ESC @ clears the print buffer; the model resets the modes
         break;
     case Kind::LineFeed:
-        PrintLine();
+        PrintLine(DownDots(modes.lineSpacing, modes));
         break;
+    case Kind::FeedDots:
+        PrintLine(DownDots(lines, modes));
+        break;
+    case Kind::FeedLines:
+        PrintLine(DownDots(static_cast<long long>(lines) * modes.lineSpacing, modes));
+        break;
+    case Kind::ReverseFeedDots:
+    case Kind::ReverseFeedLines: {
+        PrintLine(0);
+        const long long back =
+            event.kind == Kind::ReverseFeedDots ? lines : lines * modes.lineSpacing;
+        y_ = std::max(0LL, y_ - DownDots(back, modes));
+        break;
+    }
     case Kind::Cut: {
-        const unsigned m = Param(event, 2);
-        return Cut(IsPartialCut(m), CutFeeds(m) ? static_cast<int>(Param(event, 3)) : 0);
+        const unsigned m = event.Param(2);
+        return Cut(IsPartialCut(m), CutFeeds(m) ? DownDots(event.Param(3), modes) : 0);
     }
     case Kind::LegacyCut:
         return Cut(true, 0);
-    default: // CR and ESC U print nothing and change nothing that shows
+    default: // CR, ESC U and the settings print nothing and change nothing that shows
         if (const std::string label = MarkLabel(event); !label.empty()) {
             DrawMark(label);
         }
@@ -102,103 +112,51 @@ std::optional<Receipt> ReceiptRenderer::Apply(const Event& event) {
     return std::nullopt;
 }
 
-void ReceiptRenderer::SetPrintMode(unsigned n) {
-    fontB_ = n & 0x01;
-    bold_ = n & 0x08;
-    doubleHeight_ = n & 0x10;
-    doubleWidth_ = n & 0x20;
-    underline_ = n & 0x80;
-}
-
-void ReceiptRenderer::AddText(const Bytes& text) {
-    const int width = (fontB_ ? 9 : 12) * (doubleWidth_ ? 2 : 1);
-    const int height = (fontB_ ? 17 : 24) * (doubleHeight_ ? 2 : 1);
-    for (unsigned char code : text) {
-        if (lineWidth_ + width > kPrintWidth) {
-            PrintLine(); // the line is full: the printer wraps
-        }
-        line_.push_back({code, width, height, bold_, underline_});
-        lineWidth_ += width;
+void ReceiptRenderer::EndLine(const Modes& modes) {
+    if (!line_.Empty()) {
+        PrintLine(DownDots(modes.lineSpacing, modes));
     }
-}
-
-void ReceiptRenderer::FeedLines(int lines) {
-    if (!line_.empty()) {
-        PrintLine();
-        --lines;
-    }
-    Advance(static_cast<long long>(std::max(0, lines)) * lineSpacing_);
-}
-
-void ReceiptRenderer::PrintLine() {
-    int height = lineSpacing_;
-    for (const Cell& cell : line_) {
-        height = std::max(height, cell.height);
-    }
-    // Cells stand on the line's bottom; anything below the preview's limit is not drawn.
-    const long long bottom = y_ + height;
-    int x = kMargin;
-    for (const Cell& cell : line_) {
-        const long long top = bottom - cell.height;
-        if (bottom <= usableHeight_) {
-            paper_.Stamp(glyphs_.Get(cell.code, cell.width, cell.height, cell.bold), x,
-                         static_cast<int>(top));
-            if (cell.underline) {
-                paper_.Fill(x, x + cell.width, static_cast<int>(bottom - 1), 1);
-            }
-        }
-        x += cell.width;
-    }
-    inked_ = inked_ || !line_.empty();
-    line_.clear();
-    lineWidth_ = 0;
-    Advance(height);
-}
-
-void ReceiptRenderer::Advance(long long dots) {
-    y_ += dots;
+    line_.Clear();
 }
 
 void ReceiptRenderer::DrawMark(const std::string& label) {
     if (y_ + kMarkHeight <= usableHeight_) {
         const int top = static_cast<int>(y_);
         // A dotted band across the print area, the label on white in its middle.
-        paper_.Fill(kMargin, kMargin + kPrintWidth, top + 2, kMarkHeight - 4, 4, 2);
+        paper_.Fill(margin_, margin_ + size_.printDots, top + 2, kMarkHeight - 4, 4, 2);
         DrawLabel(label, top, kMarkHeight);
     }
     inked_ = true;
-    Advance(kMarkHeight);
+    y_ += kMarkHeight;
 }
 
 void ReceiptRenderer::DrawLabel(const std::string& label, int top, int height) {
-    const size_t fits = kPrintWidth / kMarkFontWidth - 2;
+    const size_t fits = static_cast<size_t>(size_.printDots / kMarkFontWidth - 2);
     const std::string shown = label.substr(0, fits);
     const int width = static_cast<int>(shown.size()) * kMarkFontWidth;
-    const int left = kMargin + (kPrintWidth - width) / 2;
+    const int left = margin_ + (size_.printDots - width) / 2;
     const int textTop = top + (height - kMarkFontHeight) / 2;
     paper_.Erase(left - kMarkFontWidth, left + width + kMarkFontWidth, textTop, kMarkFontHeight);
     for (size_t i = 0; i < shown.size(); ++i) {
         const auto code = static_cast<unsigned char>(shown[i]);
-        if (IsText(code)) {
-            paper_.Stamp(glyphs_.Get(code, kMarkFontWidth, kMarkFontHeight, false),
+        if (IsText(code) && code < 0x80) {
+            paper_.Stamp(glyphs_.Label(code, kMarkFontWidth, kMarkFontHeight),
                          left + static_cast<int>(i) * kMarkFontWidth, textTop);
         }
     }
 }
 
 Receipt ReceiptRenderer::Cut(bool partial, int feedDots) {
-    if (!line_.empty()) {
-        PrintLine();
-    }
-    Advance(feedDots);
+    PrintLine(feedDots);
+    const int paperWidth = size_.paperDots;
     if (y_ + kCutHeight <= usableHeight_) {
         // Dashes across the whole paper: the cutter cuts from edge to edge.
         const int row = static_cast<int>(y_) + kCutHeight / 2 - 1;
-        for (int x = 0; x < kPaperWidth; x += 14) {
-            paper_.Fill(x, x + 8, row, 2);
+        for (int x = 0; x < paperWidth; x += 14) {
+            paper_.Fill(x, std::min(x + 8, paperWidth), row, 2);
         }
         if (partial) {
-            const int middle = kPaperWidth / 2;
+            const int middle = paperWidth / 2;
             paper_.Erase(middle - kBridgeWidth / 2, middle + kBridgeWidth / 2, row, 2);
             // Short uprights mark where the blade stops; they end with the cut line.
             paper_.Fill(middle - kBridgeWidth / 2, middle - kBridgeWidth / 2 + 1, row - 5, 7);
@@ -209,9 +167,10 @@ Receipt ReceiptRenderer::Cut(bool partial, int feedDots) {
 }
 
 std::optional<Receipt> ReceiptRenderer::TakeUnfinished() {
-    if (!line_.empty()) {
-        PrintLine();
+    if (!line_.Empty()) {
+        PrintLine(0);
     }
+    line_.Clear();
     if (!inked_) {
         return std::nullopt;
     }
@@ -236,8 +195,8 @@ Receipt ReceiptRenderer::Finish(long long length) {
 // A torn edge across the paper where the preview stops, and how much is left out.
 void ReceiptRenderer::DrawLimitMark(long long length) {
     const int top = usableHeight_;
-    paper_.Erase(0, kPaperWidth, top, kLimitMarkHeight);
-    for (int x = 0; x < kPaperWidth; ++x) {
+    paper_.Erase(0, size_.paperDots, top, kLimitMarkHeight);
+    for (int x = 0; x < size_.paperDots; ++x) {
         const int tooth = x % 16 < 8 ? x % 8 : 7 - x % 8;
         paper_.Fill(x, x + 1, top + 2 + tooth, 2);
     }
@@ -251,4 +210,14 @@ QImage ReceiptRenderer::Printed() const {
         return {};
     }
     return paper_.ToImage(static_cast<int>(std::clamp<long long>(y_, 1, paper_.MaxRows())));
+}
+
+int AcrossDots(long long units, const Modes& modes) {
+    const long long dots = modes.motionX > 0 ? units * kDotsPerInch / modes.motionX : units;
+    return static_cast<int>(std::clamp(dots, -100000LL, 100000LL));
+}
+
+int DownDots(long long units, const Modes& modes) {
+    const long long dots = modes.motionY > 0 ? units * kDotsPerInch / modes.motionY : units;
+    return static_cast<int>(std::clamp(dots, -1000000LL, 1000000LL));
 }
