@@ -162,4 +162,27 @@ TEST(FlowControlTest, AReceiptThatWaitsIsDrawnWhenItPrints) {
     printer.Stop();
 }
 
+// A query held on a connection that has ended meanwhile is carried out in its turn, but its
+// answer goes to no one: not to the next sender.
+TEST(FlowControlTest, AnAnswerForAnEndedConnectionIsNotSentToTheNext) {
+    VirtualPrinter printer(SetupFor(Transport::Network, {"--trace", "--paper", "out"}));
+    {
+        FarEnd first(printer, Transport::Network);
+        ASSERT_TRUE(first.Opened());
+        ASSERT_EQ(first.Send(Hex("1D 72 01")), 3u); // waits: GS r is not answered out of paper
+    }
+    ASSERT_NE(printer.Process().WaitForLine("# connection closed by the sender", 10s), "");
+    FarEnd second(printer, Transport::Network);
+    ASSERT_TRUE(second.Opened());
+    ASSERT_NE(printer.Process().WaitForLine("# connection 2 from", 10s), "");
+    printer.Say("paper ok");
+    ASSERT_EQ(second.Send(Hex("10 04 01")), 3u);
+    EXPECT_EQ(ToHex(second.Read(2, 1s)), "12") << "the first sender's answer came to the second";
+    const std::string trace = printer.Stop();
+    EXPECT_EQ(CountLines(trace, "GS r 1          paper sensor status \u2192 00: paper present "
+                                "(not sent: sender gone)"),
+              1)
+        << trace;
+}
+
 } // namespace

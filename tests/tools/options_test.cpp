@@ -127,7 +127,32 @@ INSTANTIATE_TEST_SUITE_P(
                         {"--link", "p", "--silent=yes"},
                         2,
                         false,
-                        "option '--silent' takes no value"}),
+                        "option '--silent' takes no value"},
+        CommandLineCase{"WindowWithValue",
+                        {"--link", "p", "--window=yes"},
+                        2,
+                        false,
+                        "option '--window' takes no value"},
+        CommandLineCase{"BufferTooSmall",
+                        {"--link", "p", "--buffer", "15"},
+                        2,
+                        false,
+                        "--buffer: '15' is not a whole number from 16 to 16777216"},
+        CommandLineCase{"BufferNotANumber",
+                        {"--link", "p", "--buffer=4k"},
+                        2,
+                        false,
+                        "--buffer: '4k' is not a whole number from 16 to 16777216"},
+        CommandLineCase{"SpeedZero",
+                        {"--link", "p", "--speed", "0"},
+                        2,
+                        false,
+                        "--speed: '0' is not a whole number from 1 to 1000"},
+        CommandLineCase{"SpeedNotWhole",
+                        {"--link", "p", "--speed", "2.5"},
+                        2,
+                        false,
+                        "--speed: '2.5' is not a whole number from 1 to 1000"}),
     [](const auto& info) { return info.param.name; });
 
 TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
@@ -145,6 +170,19 @@ TEST(OptionsTest, ValuesAreHandedOverInBothForms) {
     EXPECT_TRUE(o.trace && o.talkBack && o.holdXoff);
     EXPECT_EQ(ParseOptions({"--link", "p"}).options->hangupAfter, -1) << "the default";
     EXPECT_EQ(ParseOptions({"--link", "p"}).options->paperWidth, 80) << "the default";
+}
+
+TEST(OptionsTest, WindowAndPace) {
+    const ParseOutcome parsed =
+        ParseOptions({"--listen", "0", "--window", "--buffer=16", "--speed", "1000"});
+    ASSERT_TRUE(parsed.options) << parsed.message;
+    EXPECT_TRUE(parsed.options->window);
+    EXPECT_EQ(parsed.options->buffer, 16u);
+    EXPECT_EQ(parsed.options->speed, 1000);
+    const Options defaults = *ParseOptions({"--listen", "0"}).options;
+    EXPECT_FALSE(defaults.window);
+    EXPECT_EQ(defaults.buffer, 4096u);
+    EXPECT_EQ(defaults.speed, 0) << "prints at once unless told";
 }
 
 TEST(OptionsTest, StateAndIdentityAtStart) {
@@ -174,8 +212,9 @@ TEST(OptionsTest, HelpListsTheControlsAndOptions) {
     for (const ControlWords& control : kControls) {
         EXPECT_NE(help.find(control.words), std::string::npos) << control.words;
     }
-    for (const char* option : {"--silent", "--paper", "--cover", "--drawer", "--cutter", "--maker",
-                               "--model", "--serial", "--firmware", "--talk-back"}) {
+    for (const char* option :
+         {"--silent", "--paper", "--cover", "--drawer", "--cutter", "--maker", "--model",
+          "--serial", "--firmware", "--talk-back", "--window", "--buffer", "--speed"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -205,6 +205,50 @@ TEST(PreviewWriterTest, AFileThatAppearsMeanwhileIsKept) {
     EXPECT_EQ(previews.Write(receipt), "");
 }
 
+// A receipt in progress is written under the number it will keep, replaced as it grows and at
+// its cut, and the next receipt takes the next number; no other file is left in the folder.
+TEST(PreviewWriterTest, AReceiptInProgressIsReplacedUnderItsNumber) {
+    Scratch scratch;
+    const fs::path dir = scratch.dir / "png";
+    PreviewWriter previews;
+    ASSERT_EQ(previews.Prepare(dir.string()), "");
+    const std::string first = (dir / "job-001.png").string();
+    for (int rows : {10, 20}) {
+        EXPECT_EQ(previews.WriteInProgress(QImage(640, rows, QImage::Format_Mono)), "");
+        EXPECT_EQ(QImage(QString::fromStdString(first)).height(), rows);
+        EXPECT_EQ(previews.NextPath(), first);
+    }
+    EXPECT_EQ(previews.Write(QImage(640, 30, QImage::Format_Mono)), "");
+    EXPECT_EQ(QImage(QString::fromStdString(first)).height(), 30);
+    EXPECT_EQ(previews.WriteInProgress(QImage(640, 5, QImage::Format_Mono)), "");
+    EXPECT_EQ(QImage(QString::fromStdString((dir / "job-002.png").string())).height(), 5);
+    EXPECT_EQ(QImage(QString::fromStdString(first)).height(), 30) << "a finished one was replaced";
+    const mode_t mask = umask(0);
+    umask(mask);
+    int files = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
+        ++files;
+        EXPECT_EQ(static_cast<mode_t>(entry.status().permissions()), 0644 & ~mask)
+            << entry.path() << " is not made as a file opened with mode 0644";
+    }
+    EXPECT_EQ(files, 2);
+}
+
+// Another program's file put in place of a receipt in progress is not replaced.
+TEST(PreviewWriterTest, AnotherProgramsFileIsNotReplaced) {
+    Scratch scratch;
+    PreviewWriter previews;
+    const fs::path dir = scratch.dir / "png";
+    ASSERT_EQ(previews.Prepare(dir.string()), "");
+    ASSERT_EQ(previews.WriteInProgress(QImage(640, 10, QImage::Format_Mono)), "");
+    const fs::path first = dir / "job-001.png";
+    fs::remove(first);
+    std::ofstream(first) << "another printer's";
+    EXPECT_NE(previews.Write(QImage(640, 20, QImage::Format_Mono)), "");
+    std::ifstream in(first);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another printer's");
+}
+
 // Two runs of the printer into one folder: the second says where its previews go and leaves the
 // first one's as they were.
 TEST(PreviewWriterTest, ARestartKeepsTheEarlierPreviews) {

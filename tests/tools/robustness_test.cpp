@@ -106,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FloodCase{"Feeds", Repeat(EndlessFeeds(), 100), 100},
                     FloodCase{"TextWithoutLineFeed", Bytes(4 << 20, 'W'), 0},
                     FloodCase{"LineSpacing", Hex("1B 33 FF") + Repeat("X\n", 100000), 0},
-                    FloodCase{"Marks", Repeat(Hex("02 03 80 07"), 50000), 0},
+                    // Marks alone are no receipt: the cut makes one of them.
+                    FloodCase{"Marks", Repeat(Hex("02 03 80 07"), 50000) + Hex("1D 56 01"), 1},
                     FloodCase{"CutsAndText", Repeat("Receipt\n" + Hex("1D 56 01"), 2000), 2000}),
     [](const auto& info) { return info.param.name; });
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // virtual-printer: plays a receipt printer at the far end of a pseudo-terminal or as a network
 // printer, so that printer-test can be tried without hardware and what it sent can be seen.
-#include "tools/virtual_printer/front/pty_front_end.h"
-#include "tools/virtual_printer/front/tcp_front_end.h"
+#include "tools/virtual_printer/front/run_printer.h"
+#include "tools/virtual_printer/front/window_session.h"
 #include "tools/virtual_printer/options.h"
 #include "tools/virtual_printer/output_sinks.h"
 #include "tools/virtual_printer/printer.h"
@@ -26,9 +26,17 @@ int main(int argc, char** argv) {
     // Standard input is read only in the foreground; should a read still reach a terminal from
     // the background, it fails instead of stopping the printer.
     signal(SIGTTIN, SIG_IGN);
-    // Only the previews need fonts, and so a QGuiApplication.
+    // Drawing needs fonts, and so a QGuiApplication; a window, a QApplication on a display.
     std::unique_ptr<QGuiApplication> application;
-    if (!options.png.empty()) {
+    if (options.window) {
+        std::string error;
+        application = MakeWindowApplication(argc, argv, &error);
+        if (!application) {
+            const std::string line = "virtual-printer: " + error + "\n";
+            WriteAll(STDERR_FILENO, line.data(), line.size());
+            return 1;
+        }
+    } else if (!options.png.empty() || options.speed > 0) {
         application = MakeQuietGuiApplication(argc, argv);
     }
     LineOutput out(STDOUT_FILENO);
@@ -39,11 +47,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const int status =
-        options.listen.empty() ? RunPseudoTerminal(options, printer) : RunNetwork(options, printer);
-    if (printer.HeldBytes() > 0) {
-        printer.Note(std::to_string(printer.HeldBytes()) +
-                     " bytes received while offline were never printed");
-    }
+        options.window ? RunWithWindow(options, printer) : RunPrinter(options, printer);
     if (out.Broken()) {
         const std::string line = std::string("virtual-printer: standard output failed (") +
                                  std::strerror(out.Error()) + "); stopped\n";

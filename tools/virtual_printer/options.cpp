@@ -15,7 +15,7 @@
 const char* const kUsage =
     "usage: virtual-printer (--link PATH | --listen [ADDRESS:]PORT) [--trace] [--raw FILE]\n"
     "                       [--png DIR] [--preview-limit DOTS] [--paper-width 80|58]\n"
-    "                       [--hold-xoff]\n"
+    "                       [--window] [--hold-xoff] [--buffer BYTES] [--speed MM_PER_S]\n"
     "                       [--hangup-after N] [--silent] [--paper ok|low|out]\n"
     "                       [--cover closed|open] [--drawer closed|open] [--cutter ok|jammed]\n"
     "                       [--maker TEXT] [--model TEXT] [--serial TEXT] [--firmware TEXT]\n"
@@ -27,11 +27,18 @@ const char* const kUsage =
     "                         127.0.0.1; 0.0.0.0 or [::] for all interfaces) and PORT (0: any)\n"
     "  --trace                print each command as it arrives, its answer, and the line settings\n"
     "  --raw FILE             append every received byte to FILE\n"
-    "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR\n"
+    "  --png DIR              write a preview per receipt (a receipt ends at a cut) into DIR;\n"
+    "                         one not cut yet after 2 s without change (replaced as it grows)\n"
     "  --preview-limit DOTS   cut a longer receipt's preview off there (default 10000)\n"
     "  --paper-width MM       80 (default: 576 dots a line) or 58 (384 dots a line)\n"
+    "  --window               show the receipt roll as it prints, with controls for paper,\n"
+    "                         cover, drawer and cutter (the trace stays here)\n"
     "  --hold-xoff            take nothing: send XOFF and never XON (TCP: never read, keep\n"
     "                         each connection until stopped)\n"
+    "  --buffer BYTES         the receive buffer: what it holds while it cannot print\n"
+    "                         (default 4096, from 16 to 16777216)\n"
+    "  --speed MM_PER_S       print at this speed (1 to 1000 mm/s; default: at once) and take\n"
+    "                         data only as fast as that empties the buffer (XOFF, full window)\n"
     "  --hangup-after N       hang up after N bytes (TCP: close each connection after N)\n"
     "  --silent               send nothing back: no answers, no status (as many USB printers)\n"
     "  --talk-back            accepted for older scripts: answers are on unless --silent\n"
@@ -45,7 +52,7 @@ const char* const kUsage =
     "  --firmware TEXT        the firmware version (GS I 65; default its own version)\n"
     "  --help                 show this help and exit\n"
     "  --version              show the version and exit\n"
-    "While it runs, a line on standard input changes its state:\n"
+    "While it runs, a line on standard input (or a control of the window) changes its state:\n"
     "  paper out, paper low, paper ok, cover open, cover closed, drawer open, drawer closed,\n"
     "  cutter jam (the next cut fails until recover), recover, status (print the state).\n"
     "Out of paper, with the cover open or after a failed cut it is offline: it takes no print\n"
@@ -130,14 +137,16 @@ const std::map<std::string, Setter>& StateOptions() {
     return options;
 }
 
+// A whole number within [low, high] into `into`, whose type holds every number of that range.
+template <typename Number>
 std::optional<std::string> SetCount(const std::string& name, const std::string& value,
-                                    long long low, long long high, long long& into) {
+                                    long long low, long long high, Number& into) {
     const std::optional<long long> count = ParseCount(value, low, high);
     if (!count) {
         return name + ": '" + value + "' is not a whole number from " + std::to_string(low) +
                " to " + std::to_string(high);
     }
-    into = *count;
+    into = static_cast<Number>(*count);
     return std::nullopt;
 }
 
@@ -165,11 +174,14 @@ const std::map<std::string, Setter>& ValueOptions() {
          }},
         {"--preview-limit",
          [](Options& o, const std::string& v) {
-             long long limit = 0;
-             auto error = SetCount("--preview-limit", v, 200, 100000, limit);
-             o.previewLimit = static_cast<int>(limit);
-             return error;
+             return SetCount("--preview-limit", v, 200, 100000, o.previewLimit);
          }},
+        {"--buffer",
+         [](Options& o, const std::string& v) {
+             return SetCount("--buffer", v, 16, 16777216, o.buffer);
+         }},
+        {"--speed",
+         [](Options& o, const std::string& v) { return SetCount("--speed", v, 1, 1000, o.speed); }},
     };
     return options;
 }
@@ -185,10 +197,9 @@ const Setter* FindSetter(const std::string& name) {
 
 const std::map<std::string, bool Options::*>& Flags() {
     static const std::map<std::string, bool Options::*> flags{
-        {"--trace", &Options::trace},
-        {"--hold-xoff", &Options::holdXoff},
-        {"--talk-back", &Options::talkBack},
-        {"--silent", &Options::silent},
+        {"--trace", &Options::trace},        {"--hold-xoff", &Options::holdXoff},
+        {"--talk-back", &Options::talkBack}, {"--silent", &Options::silent},
+        {"--window", &Options::window},
     };
     return flags;
 }

@@ -3,6 +3,7 @@
 
 #include "tools/virtual_printer/model/printer_state.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct Options {
     bool talkBack = false;      // accepted as before; the printer answers queries anyway
     bool silent = false;        // --silent: a printer that sends nothing back
     int previewLimit = 10000;   // the longest preview, in dots
+    bool window = false;        // --window: the roll and the controls in a window
+    size_t buffer = 4096;       // --buffer BYTES: the receive buffer
+    int speed = 0;              // --speed MM_PER_S: the printing speed; 0 prints at once
     int paperWidth = 80;        // --paper-width: 80 or 58 mm
     Physical start;             // --paper, --cover, --drawer, --cutter
     Identity identity;          // --maker, --model, --serial, --firmware

@@ -6,11 +6,13 @@
 #include <QBuffer>
 
 #include <algorithm>
+#include <utility>
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -136,6 +138,8 @@ std::string PreviewWriter::Prepare(const std::string& dir) {
     close(fd);
     unlink(probe.c_str());
     dir_ = dir;
+    umask_ = umask(0); // read once, at start, while no other thread runs
+    umask(umask_);
     earlier_ = HighestPreviewNumber(dir);
     written_ = earlier_;
     return {};
@@ -160,28 +164,74 @@ std::string PreviewWriter::NextPath() const {
     return PathOf(written_ + 1);
 }
 
+PreviewWriter::~PreviewWriter() {
+    ForgetInProgress();
+}
+
 std::string PreviewWriter::Write(const QImage& image) {
-    const std::string path = NextPath();
+    std::string error = Store(image, false);
     ++written_;
+    return error;
+}
+
+std::string PreviewWriter::WriteInProgress(const QImage& image) {
+    return Store(image, true);
+}
+
+void PreviewWriter::ForgetInProgress() {
+    if (inProgress_ >= 0) {
+        close(inProgress_);
+        inProgress_ = -1;
+    }
+}
+
+// Whether `path` is the file written for the receipt in progress. Its descriptor is held open,
+// so that its inode cannot be freed and given to another program's file of that name.
+bool PreviewWriter::IsInProgress(const std::string& path) const {
+    struct stat ours {};
+    struct stat there {};
+    return inProgress_ >= 0 && fstat(inProgress_, &ours) == 0 && lstat(path.c_str(), &there) == 0 &&
+           there.st_dev == ours.st_dev && there.st_ino == ours.st_ino;
+}
+
+// Puts the PNG at NextPath() whole: written to a hidden file of its own first, then given the
+// name if the name is free, or renamed over the file this writer put there for the same
+// receipt. Any other file of that name (another program's) stays. With `inProgress` the file is
+// remembered as the receipt's, to be replaced.
+std::string PreviewWriter::Store(const QImage& image, bool inProgress) {
+    const std::string path = NextPath();
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     if (image.isNull() || !image.save(&buffer, "PNG")) {
         return "the image could not be encoded";
     }
-    // Only a file of its own: a preview that appeared under this name meanwhile stays.
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    std::string temporary = (fs::path(dir_) / ".job-XXXXXX").string();
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
-        return errno == EEXIST ? "another program wrote a file of that name meanwhile; it is kept"
-                               : Reason(errno);
+        return Reason(errno);
     }
-    int error = WriteAll(fd, png.constData(), static_cast<size_t>(png.size()));
-    if (close(fd) != 0 && error == 0) {
+    // As a file made with open(..., 0644) would be (a temporary file is made private).
+    int error = fchmod(fd, 0644 & ~umask_) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = WriteAll(fd, png.constData(), static_cast<size_t>(png.size()));
+    }
+    if (!inProgress && close(std::exchange(fd, -1)) != 0 && error == 0) {
         error = errno;
     }
-    if (error != 0) {
-        unlink(path.c_str());
-        return Reason(error);
+    if (error == 0 && (IsInProgress(path) ? rename(temporary.c_str(), path.c_str())
+                                          : link(temporary.c_str(), path.c_str())) != 0) {
+        error = errno;
     }
+    unlink(temporary.c_str()); // after a rename there is nothing left of that name
+    ForgetInProgress();
+    if (error != 0) {
+        if (fd >= 0) {
+            close(fd);
+        }
+        return error == EEXIST ? "another program wrote a file of that name meanwhile; it is kept"
+                               : Reason(error);
+    }
+    inProgress_ = fd;
     return {};
 }

@@ -3,6 +3,8 @@
 
 #include <QImage>
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 
@@ -54,9 +56,14 @@ private:
 // refused then, for root as for anyone. A run never overwrites a preview: its numbering goes on
 // after the highest job-NNN.png the folder holds at start, and a file that appears under the
 // next name meanwhile (another printer writing there) is left alone and that preview fails. A
-// preview is written whole or not at all: a failed write leaves no file behind.
+// preview is written whole or not at all: a file appears under its name only complete, and a
+// failed write leaves nothing behind.
 class PreviewWriter {
 public:
+    PreviewWriter() = default;
+    PreviewWriter(const PreviewWriter&) = delete;
+    PreviewWriter& operator=(const PreviewWriter&) = delete;
+    ~PreviewWriter();
     // "" on success, else why previews cannot be written into `dir`.
     std::string Prepare(const std::string& dir);
     // Where this run's previews go, for the start of the trace: "previews of this run:
@@ -67,13 +74,21 @@ public:
     // Writes `image` to NextPath() and moves on to the next number. Returns "" on success or
     // the reason it was not written.
     std::string Write(const QImage& image);
+    // Writes `image`, a receipt still in progress, to NextPath() without moving on: a later
+    // WriteInProgress() or Write() replaces it.
+    std::string WriteInProgress(const QImage& image);
     // Skips a number (a receipt whose preview is not written).
     void Skip() { ++written_; }
 
 private:
     std::string PathOf(int number) const;
+    std::string Store(const QImage& image, bool inProgress);
+    bool IsInProgress(const std::string& path) const;
+    void ForgetInProgress();
 
     std::string dir_;
-    int earlier_ = 0; // the highest number in the folder at start
-    int written_ = 0; // the number last written or skipped
+    mode_t umask_ = 022;
+    int earlier_ = 0;     // the highest number in the folder at start
+    int written_ = 0;     // the number last written or skipped
+    int inProgress_ = -1; // the file written for the receipt in progress, held open
 };

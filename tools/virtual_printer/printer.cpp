@@ -4,6 +4,7 @@
 #include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/stop_signal.h"
 
+#include <algorithm>
 #include <unistd.h>
 #include <utility>
 
@@ -44,9 +45,10 @@ const PaperSize& PaperOf(const Options& options) {
 
 Printer::Printer(const Options& options, LineOutput& out)
     : options_(options), out_(out),
-      model_(options.identity, PaperOf(options).printDots, options.start),
+      model_(options.identity, PaperOf(options).printDots, options.start), pace_(options.speed),
       online_(model_.TakesPrintData()) {
-    if (!options.png.empty()) {
+    // The pace is measured on the paper, so a paced printer draws even without previews.
+    if (!options.png.empty() || options.window || options.speed > 0) {
         renderer_ = std::make_unique<ReceiptRenderer>(options.previewLimit, PaperOf(options));
     }
 }
@@ -64,12 +66,20 @@ std::string Printer::Open() {
     return {};
 }
 
+void Printer::AttachView(PrinterView* view) {
+    view_ = view;
+    ShowStatus();
+}
+
 void Printer::Note(const std::string& text, bool failure) {
     out_.Line("# " + text);
     out_.Flush();
     if (failure) {
         const std::string line = "virtual-printer: " + text + "\n";
         WriteAll(STDERR_FILENO, line.data(), line.size());
+    }
+    if (view_ != nullptr) {
+        view_->Noted(text);
     }
 }
 
@@ -80,11 +90,14 @@ void Printer::Receive(std::string_view bytes) {
     events_.clear();
     decoder_.Feed(bytes, events_);
     Dispatch(events_);
+    AfterChange();
 }
 
 void Printer::Pause() {
     std::vector<Event> events = decoder_.Flush();
     Dispatch(events);
+    ShowPaper(true);
+    AfterChange();
 }
 
 void Printer::EndOfStream() {
@@ -94,53 +107,151 @@ void Printer::EndOfStream() {
     if (held_.empty()) {
         FinishReceipt();
     } else {
-        held_.push_back({{}, true});
+        Hold({}, true);
     }
+    AfterChange();
+}
+
+void Printer::Tick() {
+    Release();
+    if (renderer_ && !options_.png.empty() && printed_ && idleChanged_ &&
+        Clock::now() - lastDrawn_ >= kIdlePreview) {
+        WriteIdlePreview();
+    }
+    ShowPaper(false);
+    AfterChange();
+}
+
+std::optional<Printer::Clock::time_point> Printer::NextDue() const {
+    std::optional<Clock::time_point> due;
+    const auto earliest = [&due](Clock::time_point when) {
+        due = due ? std::min(*due, when) : when;
+    };
+    if (!held_.empty() && model_.TakesPrintData() && MechanismBusy()) {
+        earliest(pace_.FreeAt());
+    }
+    if (!options_.png.empty() && printed_ && idleChanged_) {
+        earliest(lastDrawn_ + kIdlePreview);
+    }
+    if (view_ != nullptr && paperChanged_) {
+        earliest(lastShown_ + kViewInterval);
+    }
+    return due;
+}
+
+int Printer::WaitMs(int mostMs) const {
+    const std::optional<Clock::time_point> due = NextDue();
+    if (!due) {
+        return mostMs;
+    }
+    // Rounded up, so that a wait never ends just before the time and spins.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - Clock::now());
+    return static_cast<int>(std::clamp<long long>(left.count(), 0, mostMs));
+}
+
+void Printer::StopPacing() {
+    pacing_ = false;
+    Release();
+    AfterChange();
+}
+
+// After each call from outside: notes of going offline or online, the view's status, the
+// output written out.
+void Printer::AfterChange() {
+    HeldChanged();
+    NoteOnlineChange();
+    ShowStatus();
     out_.Flush();
 }
 
+size_t Printer::Room() const {
+    if (!Paced() && model_.TakesPrintData() && held_.empty()) {
+        return SIZE_MAX; // everything it reads is carried out at once
+    }
+    if (const size_t used = Buffered(); used < options_.buffer) {
+        return options_.buffer - used;
+    }
+    // A command or text run longer than the buffer is taken in as it comes, once nothing is
+    // held before it.
+    return held_.empty() ? options_.buffer : 0;
+}
+
+size_t Printer::Buffered() const {
+    return heldBytes_ + decoder_.PendingSize();
+}
+
+bool Printer::MechanismBusy() const {
+    return pacing_ && pace_.Busy(Clock::now());
+}
+
 // Real-time commands are carried out at once; the others in their turn, or held while the
-// printer is offline or data held earlier is still waiting.
+// printer is offline or busy, or data held earlier is still waiting.
 void Printer::Dispatch(std::vector<Event>& events) {
     for (Event& event : events) {
         if (IsRealTime(event.kind)) {
             Process(event);
             Release();
-        } else if (held_.empty() && model_.TakesPrintData()) {
+        } else if (held_.empty() && model_.TakesPrintData() && !MechanismBusy()) {
             Process(event);
         } else {
-            heldBytes_ += event.bytes.size();
-            held_.push_back({std::move(event), false});
+            Hold(std::move(event), false);
         }
     }
-    out_.Flush();
 }
 
-void Printer::Process(const Event& event) {
+void Printer::Hold(Event event, bool endOfStream) {
+    heldBytes_ += event.bytes.size();
+    endsHeld_ += endOfStream ? 1 : 0;
+    held_.push_back({std::move(event), endOfStream});
+    HeldChanged();
+}
+
+// The buffer counts as full once it holds its size, and takes data again once half of it is
+// free, as printers do, so that XON and XOFF do not alternate at every byte.
+void Printer::HeldChanged() {
+    const bool wasFull = full_;
+    const size_t used = Buffered();
+    if (used >= options_.buffer && !held_.empty()) {
+        full_ = true;
+    } else if (used <= options_.buffer / 2 || held_.empty()) {
+        full_ = false;
+    }
+    if (full_ != wasFull && options_.trace) {
+        Note(full_ ? "receive buffer full: " + std::to_string(used) +
+                         " bytes wait; it takes more once half of it is free"
+                   : "receive buffer half free: it takes data again");
+    }
+}
+
+void Printer::Process(const Event& event, bool ended) {
     const PrinterModel::Effect effect = model_.Apply(event);
-    TraceAnswers(&event, model_.TakeAnswers(), SymbolNote(event, model_.Symbols()));
+    TraceAnswers(&event, model_.TakeAnswers(), SymbolNote(event, model_.Symbols()), ended);
     if (effect.clearBuffers) {
         DropHeld();
     }
     if (effect.carryOut || event.flaw == Flaw::Skipped) { // a skipped command leaves a mark
-        Render(event);
+        if (event.kind == Kind::DrawerPulse || event.kind == Kind::RealTimePulse) {
+            ++pulses_;
+            drawerByPulse_ = true;
+        }
+        pace_.Moved(Render(event), Clock::now());
     } else if (event.kind == Kind::Cut || event.kind == Kind::LegacyCut) {
         Note("cut not made: the cutter is jammed (autocutter error until DLE ENQ 1/2 or "
              "recover)");
     }
     NoteOnlineChange();
 }
-
 // Queues the answers' bytes and traces them: the answer to `event` on its own line, status
 // blocks sent on a change as notes.
 void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answers,
-                           const std::string& detail) {
+                           const std::string& detail, bool ended) {
     std::string note = detail;
     bool answered = false; // the event's line shows its first answer
     std::vector<std::string> blocks;
     const std::string silent = options_.silent ? " (silent: not sent)" : "";
     for (const Answer& answer : answers) {
-        if (!options_.silent) {
+        // A status block tells whoever is connected now; an answer only the one who asked.
+        if (!options_.silent && (answer.automatic || !ended)) {
             answers_ += answer.bytes;
         }
         if (answer.automatic) {
@@ -148,6 +259,9 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
         } else if (!answered) {
             note += AnswerNote(answer) + silent;
             answered = true;
+            if (ended && !options_.silent) {
+                note += " (not sent: sender gone)";
+            }
         }
     }
     if (!options_.trace) {
@@ -163,16 +277,18 @@ void Printer::TraceAnswers(const Event* event, const std::vector<Answer>& answer
     }
 }
 
-// Held data goes on, in order, for as long as the printer stays online.
+// Held data goes on, in order, for as long as the printer stays online and its mechanism free.
 void Printer::Release() {
-    while (!held_.empty() && model_.TakesPrintData()) {
+    while (!held_.empty() && model_.TakesPrintData() && !MechanismBusy()) {
         Held held = std::move(held_.front());
         held_.pop_front();
         heldBytes_ -= held.event.bytes.size();
+        HeldChanged();
         if (held.endOfStream) {
+            --endsHeld_;
             FinishReceipt();
         } else {
-            Process(held.event);
+            Process(held.event, endsHeld_ > 0);
         }
     }
 }
@@ -183,6 +299,7 @@ void Printer::DropHeld() {
     }
     std::erase_if(held_, [](const Held& held) { return !held.endOfStream; });
     heldBytes_ = 0;
+    HeldChanged();
 }
 
 void Printer::NoteOnlineChange() {
@@ -213,10 +330,13 @@ void Printer::SetState(::Control control) {
         ApplyControl(model_, control);
         TraceAnswers(nullptr, model_.TakeAnswers());
     }
+    if (control == Control::DrawerOpen || control == Control::DrawerClosed) {
+        drawerByPulse_ = false;
+    }
     Note("state: " + DescribePhysical(model_.State()));
     NoteOnlineChange();
     Release();
-    out_.Flush();
+    AfterChange();
 }
 
 Bytes Printer::TakeAnswers() {

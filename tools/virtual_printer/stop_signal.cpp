@@ -1,17 +1,21 @@
 // SPDX-License-Identifier: MIT
 #include "tools/virtual_printer/stop_signal.h"
 
+#include <atomic>
 #include <csignal>
 #include <initializer_list>
 
 namespace {
 
-volatile std::sig_atomic_t gStopSignal = 0;
-volatile std::sig_atomic_t gStopAsked = 0;
+// Lock-free atomics: safe in a signal handler, and read by the printer's thread while a window
+// runs on another.
+std::atomic<int> gStopSignal{0};
+std::atomic<bool> gStopAsked{false};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
 void OnStopSignal(int signal) {
     gStopSignal = signal;
-    gStopAsked = 1;
+    gStopAsked = true;
 }
 
 } // namespace
@@ -30,7 +34,7 @@ void InstallStopHandlers() {
 }
 
 bool StopRequested() {
-    return gStopAsked != 0;
+    return gStopAsked;
 }
 
 int StopSignal() {
@@ -38,7 +42,7 @@ int StopSignal() {
 }
 
 void RequestStop() {
-    gStopAsked = 1;
+    gStopAsked = true;
 }
 
 const char* SignalName(int signal) {

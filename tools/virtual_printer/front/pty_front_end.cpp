@@ -3,6 +3,7 @@
 
 #include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/front/control_input.h"
+#include "tools/virtual_printer/front/control_queue.h"
 #include "tools/virtual_printer/front/line_settings.h"
 #include "tools/virtual_printer/front/link_owner.h"
 #include "tools/virtual_printer/front/outgoing.h"
@@ -15,6 +16,7 @@
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -34,8 +36,8 @@ constexpr long long kDrainBytes = 64 * 1024;
 
 class PseudoTerminal {
 public:
-    PseudoTerminal(const Options& options, Printer& printer)
-        : options_(options), printer_(printer), controls_(STDIN_FILENO) {}
+    PseudoTerminal(const Options& options, Printer& printer, ControlQueue* window)
+        : options_(options), printer_(printer), controls_(STDIN_FILENO), window_(window) {}
     ~PseudoTerminal();
     std::string Open();
     void Run();
@@ -46,8 +48,10 @@ private:
     bool ReadOnce();
     void Drain();
     void TakeControls();
-    // Sends the answers, and XOFF or XON when the printer goes offline or online.
+    // Sends the answers, and XOFF when the printer stops taking data, XON once it takes data
+    // again and nothing waits at the port.
     void SendBack();
+    size_t QueuedAtPort() const;
     void Send(char byte);
     // Whether XOFF holds the sender: --hold-xoff, or the printer is offline.
     bool Holding() const { return options_.holdXoff || !flowOn_; }
@@ -62,6 +66,7 @@ private:
     long long received_ = 0;
     Clock::time_point lastByte_ = Clock::now();
     ControlInput controls_;
+    ControlQueue* window_;
     Outgoing outgoing_;
     bool flowOn_ = true; // no XOFF sent for the printer's state
 };
@@ -92,7 +97,7 @@ std::string PseudoTerminal::Open() {
     if (!note.empty()) {
         printer_.Note(note, true);
     }
-    flowOn_ = printer_.TakesPrintData();
+    flowOn_ = printer_.TakesData();
     if (Holding()) {
         Send(kXoff);
         // The line discipline acts on it a moment later; the port is announced after that.
@@ -134,13 +139,24 @@ void PseudoTerminal::Send(char byte) {
     outgoing_.WriteTo(master_, false);
 }
 
+size_t PseudoTerminal::QueuedAtPort() const {
+    int queued = 0;
+    return ioctl(master_, FIONREAD, &queued) == 0 && queued > 0 ? static_cast<size_t>(queued) : 0;
+}
+
 void PseudoTerminal::SendBack() {
     outgoing_.Add(printer_.TakeAnswers());
-    const bool online = printer_.TakesPrintData();
-    if (online != flowOn_ && !options_.holdXoff) {
-        outgoing_.Add(std::string(1, online ? kXon : kXoff));
+    // While the printer cannot take data, it is stopped; it goes on only once the bytes sent
+    // before the stop have been read, so that the port's queue never holds more than the
+    // sender wrote in one go.
+    const bool flowOn = printer_.TakesData() && (flowOn_ || QueuedAtPort() == 0);
+    if (flowOn != flowOn_ && !options_.holdXoff) {
+        outgoing_.Add(std::string(1, flowOn ? kXon : kXoff));
+        if (options_.trace) {
+            printer_.Note(flowOn ? "XON sent" : "XOFF sent");
+        }
     }
-    flowOn_ = online;
+    flowOn_ = flowOn;
     outgoing_.WriteTo(master_, false);
     if (const size_t dropped = outgoing_.TakeDropped(); dropped > 0) {
         printer_.Note(std::to_string(dropped) + " answer bytes dropped: the sender does not read");
@@ -179,7 +195,7 @@ bool PseudoTerminal::WatchLineSettings() {
 // Reads what the port holds, up to --hangup-after. Returns false when there was nothing.
 bool PseudoTerminal::ReadOnce() {
     char buffer[4096];
-    size_t want = sizeof buffer;
+    size_t want = std::min(sizeof buffer, printer_.Room());
     if (options_.hangupAfter >= 0) {
         want = std::min<size_t>(want, static_cast<size_t>(options_.hangupAfter - received_));
     }
@@ -199,20 +215,24 @@ void PseudoTerminal::Run() {
         // While the printer's receive buffer is full, the port's queue fills instead.
         const short wanted = static_cast<short>((printer_.HasRoom() ? POLLIN : 0) |
                                                 (outgoing_.Empty() ? 0 : POLLOUT));
-        pollfd entries[2] = {{master_, wanted, 0}, {controls_.PollFd(), POLLIN, 0}};
-        poll(entries, 2, kPollMs);
+        pollfd entries[3] = {{master_, wanted, 0},
+                             {controls_.PollFd(), POLLIN, 0},
+                             {window_ != nullptr ? window_->PollFd() : -1, POLLIN, 0}};
+        poll(entries, 3, printer_.WaitMs(kPollMs));
         // After the wait: a program sets the line up before it writes, so new settings are
         // reported ahead of the bytes sent under them.
         WatchLineSettings();
         if (entries[1].revents != 0) {
             TakeControls();
         }
+        ApplyWindowControls(window_, printer_);
         if ((entries[0].revents & POLLIN) != 0 && ReadOnce()) {
             pending = true;
         } else if (pending && Clock::now() - lastByte_ >= kIdleFlush) {
             printer_.Pause();
             pending = false;
         }
+        printer_.Tick();
         SendBack();
         if (options_.hangupAfter >= 0 && received_ >= options_.hangupAfter) {
             printer_.Note("hanging up after " + std::to_string(received_) + " bytes");
@@ -231,6 +251,7 @@ void PseudoTerminal::Drain() {
     if (StopSignal() != 0) {
         printer_.Note(std::string("stopping on ") + SignalName(StopSignal()));
     }
+    printer_.StopPacing();
     // Bounded in bytes and time: a sender that goes on writing must not keep the printer from
     // stopping.
     const auto end = Clock::now() + kDrainTime;
@@ -241,8 +262,8 @@ void PseudoTerminal::Drain() {
 
 } // namespace
 
-int RunPseudoTerminal(const Options& options, Printer& printer) {
-    PseudoTerminal port(options, printer);
+int RunPseudoTerminal(const Options& options, Printer& printer, ControlQueue* window) {
+    PseudoTerminal port(options, printer, window);
     if (std::string error = port.Open(); !error.empty()) {
         const std::string line = "virtual-printer: " + error + "\n";
         WriteAll(STDERR_FILENO, line.data(), line.size());

@@ -3,6 +3,7 @@
 
 #include "tools/virtual_printer/escpos/trace_format.h"
 #include "tools/virtual_printer/front/control_input.h"
+#include "tools/virtual_printer/front/control_queue.h"
 #include "tools/virtual_printer/front/listen_address.h"
 #include "tools/virtual_printer/front/outgoing.h"
 #include "tools/virtual_printer/stop_signal.h"
@@ -30,19 +31,27 @@ std::string Failure(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-// Polls `fd` for `events` and the control input; hands the lines typed to the printer.
-// Returns the events that came on `fd`.
-short WaitWithControls(int fd, short events, ControlInput& controls, Printer& printer) {
-    pollfd entries[2] = {{fd, events, 0}, {controls.PollFd(), POLLIN, 0}};
-    if (poll(entries, 2, kPollMs) <= 0) {
-        return 0;
-    }
-    if (entries[1].revents != 0) {
-        for (const std::string& line : controls.Read()) {
+// Where the controls come from: lines typed on standard input, and a window's queue.
+struct ControlSources {
+    ControlInput typed{STDIN_FILENO};
+    ControlQueue* window = nullptr;
+};
+
+// Polls `fd` for `events` and the controls, until the printer has something to do; hands the
+// controls to the printer and lets its time pass. Returns the events that came on `fd`.
+short WaitWithControls(int fd, short events, ControlSources& controls, Printer& printer) {
+    pollfd entries[3] = {{fd, events, 0},
+                         {controls.typed.PollFd(), POLLIN, 0},
+                         {controls.window != nullptr ? controls.window->PollFd() : -1, POLLIN, 0}};
+    const int ready = poll(entries, 3, printer.WaitMs(kPollMs));
+    if (ready > 0 && entries[1].revents != 0) {
+        for (const std::string& line : controls.typed.Read()) {
             printer.ControlLine(line);
         }
     }
-    return entries[0].revents;
+    ApplyWindowControls(controls.window, printer);
+    printer.Tick();
+    return ready > 0 ? entries[0].revents : 0;
 }
 
 // One accepted connection, served until the sender closes it, it fails, --hangup-after is
@@ -52,7 +61,7 @@ short WaitWithControls(int fd, short events, ControlInput& controls, Printer& pr
 // after its data are answered.
 class Connection {
 public:
-    Connection(int fd, const Options& options, Printer& printer, ControlInput& controls)
+    Connection(int fd, const Options& options, Printer& printer, ControlSources& controls)
         : fd_(fd), options_(options), printer_(printer), controls_(controls) {}
     ~Connection() { close(fd_); }
     void Serve();
@@ -65,7 +74,7 @@ private:
     int fd_;
     const Options& options_;
     Printer& printer_;
-    ControlInput& controls_;
+    ControlSources& controls_;
     Outgoing outgoing_;
     long long received_ = 0;
     std::string end_;
@@ -74,7 +83,7 @@ private:
 
 Connection::Read Connection::ReadOnce() {
     char buffer[4096];
-    size_t want = sizeof buffer;
+    size_t want = std::min(sizeof buffer, printer_.Room());
     if (options_.hangupAfter >= 0) {
         want = std::min<size_t>(want, static_cast<size_t>(options_.hangupAfter - received_));
     }
@@ -129,6 +138,7 @@ void Connection::Serve() {
         }
     }
     if (StopRequested() && end_.empty() && !options_.holdXoff) {
+        printer_.StopPacing();
         int queued = 0;
         ioctl(fd_, FIONREAD, &queued);
         const auto until = Clock::now() + kDrainTime;
@@ -144,8 +154,10 @@ void Connection::Serve() {
 
 class Listener {
 public:
-    Listener(const Options& options, Printer& printer)
-        : options_(options), printer_(printer), controls_(STDIN_FILENO) {}
+    Listener(const Options& options, Printer& printer, ControlQueue* window)
+        : options_(options), printer_(printer) {
+        controls_.window = window;
+    }
     ~Listener() {
         if (fd_ >= 0) {
             close(fd_);
@@ -157,7 +169,7 @@ public:
 private:
     const Options& options_;
     Printer& printer_;
-    ControlInput controls_;
+    ControlSources controls_;
     int fd_ = -1;
     int connections_ = 0;
 };
@@ -173,6 +185,13 @@ std::string Listener::Open() {
     const int on = 1;
     if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
         return Failure("cannot make a socket");
+    }
+    // A paced printer offers a window near its buffer's size (the system's least at most), as
+    // a printer's network interface does, so that a sender is held soon after the buffer fills.
+    // Set before listen(), it holds for every connection taken.
+    const int window = static_cast<int>(options_.buffer);
+    if (printer_.Paced() && setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &window, sizeof window) != 0) {
+        return Failure("cannot set the receive window");
     }
     if (bind(fd_, where, address->length) != 0) {
         return Failure("cannot listen on " + DescribeAddress(where, address->length));
@@ -215,8 +234,8 @@ void Listener::Run() {
 
 } // namespace
 
-int RunNetwork(const Options& options, Printer& printer) {
-    Listener listener(options, printer);
+int RunNetwork(const Options& options, Printer& printer, ControlQueue* window) {
+    Listener listener(options, printer, window);
     if (std::string error = listener.Open(); !error.empty()) {
         const std::string line = "virtual-printer: " + error + "\n";
         WriteAll(STDERR_FILENO, line.data(), line.size());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "tools/virtual_printer/front/control_queue.h"
 #include "tools/virtual_printer/options.h"
 #include "tools/virtual_printer/printer.h"
 
@@ -9,5 +10,6 @@
 // and at the end of a connection. Prints "# listening on ADDRESS:PORT" with the port really
 // bound. Runs until a stop signal or a broken standard output; then reads what the current
 // connection still holds and writes the receipt in progress. Returns the exit status: 0, or 1
-// if it cannot listen (with a message on standard error) or standard output broke.
-int RunNetwork(const Options& options, Printer& printer);
+// if it cannot listen (with a message on standard error) or standard output broke. Controls
+// come from standard input and, if given, from a window's queue.
+int RunNetwork(const Options& options, Printer& printer, ControlQueue* window = nullptr);

@@ -19,10 +19,16 @@ void DropRuntimeDirectoryWarning(QtMsgType type, const QMessageLogContext& conte
 
 } // namespace
 
+void QuietenRuntimeDirectoryWarning() {
+    if (gQtDefault == nullptr) {
+        gQtDefault = qInstallMessageHandler(DropRuntimeDirectoryWarning);
+    }
+}
+
 std::unique_ptr<QGuiApplication> MakeQuietGuiApplication(int& argc, char** argv) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen"); // the previews need fonts, not a display
     }
-    gQtDefault = qInstallMessageHandler(DropRuntimeDirectoryWarning);
+    QuietenRuntimeDirectoryWarning();
     return std::make_unique<QGuiApplication>(argc, argv);
 }

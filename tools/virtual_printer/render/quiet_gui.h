@@ -9,3 +9,5 @@
 // says otherwise, and without Qt's complaint about an unset XDG_RUNTIME_DIR (a folder the
 // printer never uses). Qt's other messages still reach standard error.
 std::unique_ptr<QGuiApplication> MakeQuietGuiApplication(int& argc, char** argv);
+// Drops that complaint from here on, for an application made elsewhere (a window's).
+void QuietenRuntimeDirectoryWarning();

@@ -229,6 +229,13 @@ void ReceiptRenderer::DrawLimitMark(long long length) {
               top + 12, kLimitMarkHeight - 12);
 }
 
+QImage ReceiptRenderer::Printed() const {
+    if (!inked_) {
+        return {};
+    }
+    return paper_.ToImage(static_cast<int>(std::clamp<long long>(y_, 1, paper_.MaxRows())));
+}
+
 int AcrossDots(long long units, const Modes& modes) {
     const long long dots = modes.motionX > 0 ? units * kDotsPerInch / modes.motionX : units;
     return static_cast<int>(std::clamp(dots, -100000LL, 100000LL));

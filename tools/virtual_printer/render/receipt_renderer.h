@@ -66,6 +66,11 @@ public:
     void PlaceGraphic(const DotImage& image, bool inLine);
     // What has been printed since the last cut, if anything; the paper is blank afterwards.
     std::optional<Receipt> TakeUnfinished();
+    // The paper since the last cut as it stands, printed lines and marks (a null image if
+    // nothing is on it yet); nothing changes. For whoever shows the receipt in progress.
+    QImage Printed() const;
+    // How far the paper has moved since the last cut, in dots.
+    long long Position() const { return y_; }
     // The printer as after power-on: blank paper, an empty line buffer.
     void Reset();
     // The text of the mark drawn for `event`, empty for an event that has no mark.
