@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,19 @@ int Scale(int value, double scale) {
     return static_cast<int>(std::lround(value * scale));
 }
 
+// `wanted` from its first installed family on: the font Qt would choose, without the search for
+// stand-ins of each family that is missing (that search asks fontconfig for a sorted list of
+// every font, a millisecond or so each time).
+QStringList FromFirstInstalled(const QStringList& wanted) {
+    const QStringList installed = QFontDatabase::families();
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (installed.contains(wanted[i], Qt::CaseInsensitive)) {
+            return wanted.mid(i);
+        }
+    }
+    return wanted; // none installed: Qt finds the nearest
+}
+
 } // namespace
 
 QFont MakeFont(const FontSpec& wanted, double scale, const QString& family) {
@@ -24,9 +38,9 @@ QFont MakeFont(const FontSpec& wanted, double scale, const QString& family) {
     if (!family.isEmpty()) {
         font.setFamilies({family});
     } else if (wanted.face == Face::Arial) {
-        font.setFamilies({"Arial", "Liberation Sans"});
+        font.setFamilies(FromFirstInstalled({"Arial", "Liberation Sans"}));
     } else {
-        font.setFamilies({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"});
+        font.setFamilies(FromFirstInstalled({"MS Sans Serif", "Liberation Sans", "DejaVu Sans"}));
     }
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(std::max(1, Scale(wanted.pixels, scale)));

@@ -67,8 +67,11 @@ MainWindow::MainWindow(const DeviceMap& devices, MessageBoxes& boxes, std::optio
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
     CreateControls();
-    SetTexts();
+    // Each control has its place and font before its text: a font that changes after the text
+    // is set makes the control measure and lay out its text again.
     PlaceControls(fontFamily);
+    SetTexts();
+    FitCaptions(*this);
     SetTabOrder();
     ConnectControls();
     dispatch_.ReportProgressTo(&progress_);
@@ -164,7 +167,6 @@ void MainWindow::PlaceControls(const QString& fontFamily) {
     }
     // The layout is absolute: the window keeps the size its scale gives it.
     setFixedSize(Scaled(kClientArea, scale_));
-    FitCaptions(*this);
     cancelButton->setGeometry(Scaled(kCancelPlace.rect, scale_));
     cancelButton->setFont(MakeFont(kCancelPlace.font, scale_, fontFamily));
     cancelButton->setFocusPolicy(Qt::NoFocus); // Escape cancels from the keyboard
