@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds everything twice, and the Debian package once, and runs the whole suite headless:
-#   build       g++, warnings as errors: the program, the tests and the benchmarks;
+#   build       g++, warnings as errors: printer-test and virtual-printer (the tests and the
+#               benchmarks compile, warnings as errors too, in build-asan);
 #   build/package  dpkg-buildpackage from a copy of the tree, lintian, hardening (check-package.sh);
 #   build-asan  clang, AddressSanitizer + UndefinedBehaviorSanitizer, libFuzzer: the suite runs here.
 set -euo pipefail
@@ -13,7 +14,7 @@ echo "== format"
 bash scripts/source-files.sh | grep -z '\.\(cpp\|h\)$' | xargs -0 clang-format --dry-run --Werror
 
 echo "== build (g++)"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_WERROR=ON -DPT_TESTS=ON >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPT_WERROR=ON -DPT_TESTS=OFF >/dev/null
 cmake --build build -j "$jobs"
 
 echo "== package (dpkg-buildpackage from a copy of the tree, lintian, hardening)"

@@ -2,7 +2,6 @@
 #include "tools/virtual_printer/model/dot_image.h"
 
 #include <algorithm>
-#include <cstring>
 
 DotImage BlankImage(int width, int height) {
     DotImage image;
@@ -33,7 +32,9 @@ void DotImage::Fill(int x0, int y0, int x1, int y1) {
 
 DotImage RasterImage(std::string_view data, int bytesWide, int height) {
     DotImage image = BlankImage(bytesWide * 8, height);
-    std::memcpy(image.bits.data(), data.data(), std::min(data.size(), image.bits.size()));
+    // copy_n, not memcpy: an image without rows has no storage, and memcpy may not be handed a
+    // null pointer even for no bytes.
+    std::copy_n(data.begin(), std::min(data.size(), image.bits.size()), image.bits.begin());
     return image;
 }
 
@@ -75,7 +76,7 @@ DotImage Scaled(const DotImage& image, int sx, int sy) {
             }
         }
         for (int copy = 1; copy < sy; ++copy) {
-            std::memcpy(row + copy * stride, row, stride);
+            std::copy_n(row, stride, row + copy * stride);
         }
     }
     return out;
