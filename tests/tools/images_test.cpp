@@ -144,16 +144,20 @@ TEST_P(ImagePlacementTest, PicturesFollowJustificationAndMargin) {
     EXPECT_EQ(InkBounds(image).Width(), 16);
 }
 
-INSTANTIATE_TEST_SUITE_P(Placement, ImagePlacementTest,
-                         testing::Values(ImagePlaceCase{"Left", {}, kLeft},
-                                         ImagePlaceCase{"Centred", B({0x1B, 'a', 1}), 32 + 280},
-                                         ImagePlaceCase{"Right", B({0x1B, 'a', 2}), 32 + 560},
-                                         ImagePlaceCase{"LeftMargin", B({0x1D, 'L', 40, 0}), 72},
-                                         ImagePlaceCase{
-                                             "MarginAndNarrowArea",
-                                             B({0x1D, 'L', 40, 0, 0x1D, 'W', 100, 0, 0x1B, 'a', 2}),
-                                             72 + 100 - 16}),
-                         [](const auto& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    Placement, ImagePlacementTest,
+    testing::Values(ImagePlaceCase{"Left", {}, kLeft},
+                    ImagePlaceCase{"Centred", B({0x1B, 'a', 1}), 32 + 280},
+                    ImagePlaceCase{"Right", B({0x1B, 'a', 2}), 32 + 560},
+                    ImagePlaceCase{"LeftMargin", B({0x1D, 'L', 40, 0}), 72},
+                    // GS L counts in GS P's units, as for text:
+                    // 50 units of 1/100 inch at 203 dpi.
+                    ImagePlaceCase{"LeftMarginInMotionUnits",
+                                   B({0x1D, 'P', 100, 100, 0x1D, 'L', 50, 0}), 32 + 101},
+                    ImagePlaceCase{"MarginAndNarrowArea",
+                                   B({0x1D, 'L', 40, 0, 0x1D, 'W', 100, 0, 0x1B, 'a', 2}),
+                                   72 + 100 - 16}),
+    [](const auto& info) { return info.param.name; });
 
 TEST(ImagesTest, APictureWiderThanThePrintAreaIsCutAtItsEdge) {
     Bytes wide = B({0x1D, 'v', '0', 0, 80, 0, 1, 0}) + Bytes(80, '\xFF'); // 640 dots

@@ -18,9 +18,8 @@ bool ReceiptRenderer::ApplyGraphic(const Event& event) {
         PrintSelfTest(event);
         return true;
     }
-    const Modes& modes = model_->CurrentModes();
     std::optional<Graphic> graphic =
-        GraphicOf(event, *model_, glyphs_, std::clamp(modes.printWidth, 0, size_.printDots));
+        GraphicOf(event, *model_, glyphs_, AreaOf(model_->CurrentModes()).width);
     if (!graphic) {
         return false;
     }
@@ -37,14 +36,15 @@ void ReceiptRenderer::PlaceGraphic(const DotImage& image, bool inLine) {
     if (!inLine) {
         FlushLine();
     }
-    const Modes& modes = model_->CurrentModes();
-    const int left = margin_ + std::clamp(modes.leftMargin, 0, size_.printDots);
-    const int right = std::min(left + std::max(modes.printWidth, 0), margin_ + size_.printDots);
+    // The print area as text has it: GS L and GS W in the motion units of GS P.
+    const LineLayout area = AreaOf(model_->CurrentModes());
+    const int left = area.left;
+    const int right = area.left + area.width;
     int x = left;
-    if (!inPage_ && modes.justify == 1) {
-        x += std::max(0, (right - left - image.width) / 2);
-    } else if (!inPage_ && modes.justify == 2) {
-        x += std::max(0, right - left - image.width);
+    if (!inPage_ && area.justify == 1) {
+        x += std::max(0, (area.width - image.width) / 2);
+    } else if (!inPage_ && area.justify == 2) {
+        x += std::max(0, area.width - image.width);
     }
     if (y_ < usableHeight_) {
         const int top = static_cast<int>(y_);
