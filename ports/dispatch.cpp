@@ -22,11 +22,19 @@ void PortDispatch::Send(const Bytes& bytes) {
     SendPieces([&bytes](const PieceWriter& write) { write(bytes); });
 }
 
-void PortDispatch::SendPieces(const PieceProducer& produce) {
-    const std::optional<PortTarget> target = ResolvePortText(inputs_.PortText(), devices_);
+// The port the operator named, or the notice and nothing. An unknown name gets the notice too:
+// silence would look like a successful print.
+std::optional<PortTarget> PortDispatch::TargetOrNotice() {
+    std::optional<PortTarget> target = ResolvePortText(inputs_.PortText(), devices_);
     if (!target) {
-        // An unknown name gets the notice too: silence would look like a successful print.
         notice_.ShowNotice(kPortNotice);
+    }
+    return target;
+}
+
+void PortDispatch::SendPieces(const PieceProducer& produce) {
+    const std::optional<PortTarget> target = TargetOrNotice();
+    if (!target) {
         return;
     }
     switch (target->leg) {
@@ -126,9 +134,8 @@ void PortDispatch::AddPrinterReport(ActionError& failure, PrinterLink& link) {
 }
 
 void PortDispatch::Converse(const Conversation& talk) {
-    const std::optional<PortTarget> target = ResolvePortText(inputs_.PortText(), devices_);
+    const std::optional<PortTarget> target = TargetOrNotice();
     if (!target) {
-        notice_.ShowNotice(kPortNotice);
         return;
     }
     switch (target->leg) {

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "commands/command_set.h"
+#include "ports/port_target.h"
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class ActionError;
@@ -63,6 +65,7 @@ public:
     void SendToNetworkPrinter(const std::string& address, const PieceProducer& produce);
 
 private:
+    std::optional<PortTarget> TargetOrNotice();
     void AskSerialPort(const std::string& port, const std::string& baudText,
                        const Conversation& talk);
     void AskDeviceFile(const std::string& path, const Conversation& talk);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // status and find-baud as scripts run them: the real program against a printer on a
 // pseudo-terminal that this test answers for.
+#include "tests/cli/status_json.h"
 #include "tests/support/answering_printer.h"
 #include "tests/support/pty_printer.h"
 #include "tests/support/subprocess.h"
@@ -24,31 +25,6 @@ ProgramRun PrinterTest(const std::vector<std::string>& args,
                        const std::vector<std::pair<std::string, std::string>>& env = {}) {
     return RunProgram(PRINTER_TEST_PATH, args, env, kNoDisplay);
 }
-
-QJsonObject JsonOf(const ProgramRun& run) {
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
-    EXPECT_TRUE(document.isObject()) << run.out;
-    return document.object();
-}
-
-const char* const kStatusKeys[] = {"status",
-                                   "paper",
-                                   "cover",
-                                   "drawer_pin3",
-                                   "offline",
-                                   "cutter_error",
-                                   "unrecoverable_error",
-                                   "recoverable_error",
-                                   "waiting_for_recovery",
-                                   "maker",
-                                   "model",
-                                   "firmware",
-                                   "serial_number",
-                                   "replies",
-                                   "seconds"};
 
 struct StatusCase {
     std::string name;
@@ -80,9 +56,7 @@ TEST_P(StatusCommandTest, ExitStatusWordsAndJson) {
     const ProgramRun json = PrinterTest({"status", "--port", "COM3", "--json"}, env);
     EXPECT_EQ(json.status, c.exitStatus);
     const QJsonObject object = JsonOf(json);
-    for (const char* key : kStatusKeys) {
-        EXPECT_TRUE(object.contains(key)) << key << " missing from " << json.out;
-    }
+    ExpectStatusKeys(object, json.out);
     EXPECT_EQ(object["status"].toString().toStdString(), c.status);
     EXPECT_EQ(object["kind"].toString(), "serial");
     EXPECT_EQ(object["baud"].toInt(), 19200);

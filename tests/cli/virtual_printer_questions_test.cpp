@@ -2,6 +2,7 @@
 // status, find-baud and a failed send through the real command line against the real
 // virtual-printer, in each of its states, on its pseudo-terminal and over TCP: both programs as
 // they are shipped, nothing in between.
+#include "tests/cli/status_json.h"
 #include "tests/support/subprocess.h"
 #include "tests/tools/far_end.h"
 #include "tests/tools/printer_fixture.h"
@@ -24,14 +25,6 @@ const std::vector<std::string> kNoDisplay{"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_
 
 ProgramRun PrinterTest(const std::vector<std::string>& args) {
     return RunProgram(PRINTER_TEST_PATH, args, {}, kNoDisplay);
-}
-
-QJsonObject JsonOf(const ProgramRun& run) {
-    QJsonParseError error{};
-    const QJsonDocument document =
-        QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << run.out;
-    return document.object();
 }
 
 // The printer in the state the options and the lines typed on its standard input give.
@@ -199,22 +192,6 @@ const StateCase kStates[] = {
       {"maker", kNull}}},
 };
 
-const char* const kStatusKeys[] = {"status",
-                                   "paper",
-                                   "cover",
-                                   "drawer_pin3",
-                                   "offline",
-                                   "cutter_error",
-                                   "unrecoverable_error",
-                                   "recoverable_error",
-                                   "waiting_for_recovery",
-                                   "maker",
-                                   "model",
-                                   "firmware",
-                                   "serial_number",
-                                   "replies",
-                                   "seconds"};
-
 struct StateParam {
     Transport transport;
     StateCase state;
@@ -252,9 +229,7 @@ TEST_P(StatusAgainstVirtualPrinter, ExitStatusWordsAndJson) {
     const ProgramRun json = PrinterTest({"status", "--port", port, "--json"});
     EXPECT_EQ(json.status, c.exitStatus) << json.err;
     const QJsonObject object = JsonOf(json);
-    for (const char* key : kStatusKeys) {
-        EXPECT_TRUE(object.contains(key)) << key << " missing from " << json.out;
-    }
+    ExpectStatusKeys(object, json.out);
     for (const auto& [key, value] : c.json) {
         EXPECT_EQ(object[key], value) << key << " in " << json.out;
     }
@@ -266,17 +241,8 @@ TEST_P(StatusAgainstVirtualPrinter, ExitStatusWordsAndJson) {
     EXPECT_EQ(replies["DLE EOT 4"].isNull(), c.exitStatus == 1) << json.out;
 }
 
-std::vector<StateParam> StateParams() {
-    std::vector<StateParam> params;
-    for (const Transport transport : {Transport::PseudoTerminal, Transport::Network}) {
-        for (const StateCase& state : kStates) {
-            params.push_back({transport, state});
-        }
-    }
-    return params;
-}
-
-INSTANTIATE_TEST_SUITE_P(States, StatusAgainstVirtualPrinter, testing::ValuesIn(StateParams()),
+INSTANTIATE_TEST_SUITE_P(States, StatusAgainstVirtualPrinter,
+                         testing::ValuesIn(OnBothTransports<StateParam>(kStates)),
                          [](const auto& info) {
                              return std::string(TransportName(info.param.transport)) + "_" +
                                     info.param.state.name;

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 class VirtualPrinter;
 
@@ -36,3 +37,17 @@ private:
 };
 
 const char* TransportName(FarEnd::Transport transport);
+
+// Each case on a pseudo-terminal and on TCP, for a parameterised test whose parameter is
+// {transport, case}.
+template <typename Param, typename Case, size_t N>
+std::vector<Param> OnBothTransports(const Case (&cases)[N]) {
+    std::vector<Param> params;
+    for (const FarEnd::Transport transport :
+         {FarEnd::Transport::PseudoTerminal, FarEnd::Transport::Network}) {
+        for (const Case& c : cases) {
+            params.push_back({transport, c});
+        }
+    }
+    return params;
+}

@@ -111,17 +111,8 @@ TEST_P(StatusButtonTest, TheStatusLineAndTheBoxSayWhatThePrinterSays) {
     EXPECT_TRUE(boxes.errors.empty());
 }
 
-std::vector<StateParam> StateParams() {
-    std::vector<StateParam> params;
-    for (const Transport transport : {Transport::PseudoTerminal, Transport::Network}) {
-        for (const StateCase& state : kStates) {
-            params.push_back({transport, state});
-        }
-    }
-    return params;
-}
-
-INSTANTIATE_TEST_SUITE_P(States, StatusButtonTest, testing::ValuesIn(StateParams()),
+INSTANTIATE_TEST_SUITE_P(States, StatusButtonTest,
+                         testing::ValuesIn(OnBothTransports<StateParam>(kStates)),
                          [](const auto& info) {
                              return std::string(TransportName(info.param.transport)) + "_" +
                                     info.param.state.name;
