@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Start-up of printer-test against a bare Qt window, side by side under one Xvfb: time from
 # launch of printer-test itself (the launcher that hands the process to the window program) to
-# the window being mapped, and resident memory once it is. Runs each N times (default 10),
+# the X server mapping the window, and resident memory once it is. Runs each N times (default 10),
 # alternating, and prints the medians and their ratios. Then the launcher's own hop: the
 # launcher handing over to a program that exits at once, against that program run directly
 # (hyperfine).
@@ -14,24 +14,10 @@ if [ -z "${STARTUP_UNDER_XVFB:-}" ]; then
     STARTUP_UNDER_XVFB=1 exec "$(dirname "$0")/../scripts/with-xvfb.sh" --screen 1280x1024x24 bash "$0" "$build" "$runs"
 fi
 
-# Prints "milliseconds rss_kib" for one start of $1 whose window is titled $2.
-measure() {
-    local start end pid rss
-    start=$(date +%s%N)
-    "$1" >/dev/null 2>&1 &
-    pid=$!
-    # xdotool's own --sync polls twice a second; a tight loop resolves a few milliseconds.
-    for _ in $(seq 4000); do
-        xdotool search --onlyvisible --name "$2" >/dev/null 2>&1 && break
-        sleep 0.002
-    done
-    end=$(date +%s%N)
-    sleep 0.3 # let the first paint finish before reading memory
-    rss=$(awk '/VmRSS/ {print $2}' /proc/$pid/status)
-    kill "$pid"
-    wait "$pid" 2>/dev/null || true
-    echo "$(((end - start) / 1000000)) $rss"
-}
+# Prints "milliseconds rss_kib" for one start of $1 whose window's title contains $2: the time
+# from the start to the X server mapping the window (its MapNotify event, not a poll), and the
+# resident memory once the first paint has settled.
+measure() { "$build/bench/map_watch" "$1" "$2"; }
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2) ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2}'; }
 

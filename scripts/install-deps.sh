@@ -8,7 +8,8 @@
 set -euo pipefail
 packages=(
     cmake ninja-build g++ clang-14 libclang-rt-14-dev clang-format git
-    qt6-base-dev libxkbcommon-dev libicu-dev libgtest-dev libgmock-dev libbenchmark-dev
+    qt6-base-dev libxkbcommon-dev libfontconfig-dev libxcb1-dev libicu-dev libgtest-dev libgmock-dev
+    libbenchmark-dev
     libzint-dev libzxing-dev librsvg2-bin
     fonts-liberation fonts-dejavu-core fonts-noto-core fonts-cantarell fonts-vlgothic
     xvfb xauth xdotool x11-utils imagemagick hyperfine

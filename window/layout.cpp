@@ -2,6 +2,7 @@
 #include "window/layout.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -18,14 +19,16 @@ int Scale(int value, double scale) {
     return static_cast<int>(std::lround(value * scale));
 }
 
-// `wanted` from its first installed family on: the font Qt would choose, without the search for
+// The first installed family of `wanted`: the font Qt would choose, without the search for
 // stand-ins of each family that is missing (that search asks fontconfig for a sorted list of
-// every font, a millisecond or so each time).
+// every font, a millisecond or so each time). One family alone, so that two faces served by the
+// same family at the same size share one loaded font; characters it lacks come from the
+// system's stand-ins either way.
 QStringList FromFirstInstalled(const QStringList& wanted) {
     const QStringList installed = QFontDatabase::families();
-    for (qsizetype i = 0; i < wanted.size(); ++i) {
-        if (installed.contains(wanted[i], Qt::CaseInsensitive)) {
-            return wanted.mid(i);
+    for (const QString& family : wanted) {
+        if (installed.contains(family, Qt::CaseInsensitive)) {
+            return {family};
         }
     }
     return wanted; // none installed: Qt finds the nearest
@@ -46,6 +49,15 @@ QFont MakeFont(const FontSpec& wanted, double scale, const QString& family) {
     font.setPixelSize(std::max(1, Scale(wanted.pixels, scale)));
     font.setBold(wanted.bold);
     return font;
+}
+
+DefaultFontWhileBuilding::DefaultFontWhileBuilding(const QFont& font)
+    : saved_(QApplication::font()) {
+    QApplication::setFont(font);
+}
+
+DefaultFontWhileBuilding::~DefaultFontWhileBuilding() {
+    QApplication::setFont(saved_);
 }
 
 double MeasuredLayoutScale() {

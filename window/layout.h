@@ -67,6 +67,21 @@ inline constexpr ControlPlace kCancelPlace{"cancel", {557, 264, 80, 20}, {Face::
 // desktop's own sans).
 QFont MakeFont(const FontSpec& wanted, double scale, const QString& family = {});
 
+// While it lives, the application's default font is `font`. An edit box lays out its text once
+// with the default font before it takes its own: with the window's font as the default, that
+// font is the one already loaded, where the desktop's default would be loaded (with a search for
+// its stand-ins) only to be dropped. The default font before is put back when it goes away.
+class DefaultFontWhileBuilding {
+public:
+    explicit DefaultFontWhileBuilding(const QFont& font);
+    ~DefaultFontWhileBuilding();
+    DefaultFontWhileBuilding(const DefaultFontWhileBuilding&) = delete;
+    DefaultFontWhileBuilding& operator=(const DefaultFontWhileBuilding&) = delete;
+
+private:
+    QFont saved_;
+};
+
 // The width a control's caption may use: its rectangle, less what a sibling placed over its
 // right-hand part covers, within its window.
 int VisibleWidth(const QWidget& control);

@@ -66,11 +66,14 @@ MainWindow::MainWindow(const DeviceMap& devices, MessageBoxes& boxes, std::optio
     setFont(MakeFont(kWindowFont, scale_, fontFamily));
     setBackgroundRole(QPalette::Button);
     setAutoFillBackground(true);
-    CreateControls();
-    // Each control has its place and font before its text: a font that changes after the text
-    // is set makes the control measure and lay out its text again.
-    PlaceControls(fontFamily);
-    SetTexts();
+    {
+        const DefaultFontWhileBuilding building(font());
+        CreateControls();
+        // Each control has its place and font before its text: a font that changes after the
+        // text is set makes the control measure and lay out its text again.
+        PlaceControls(fontFamily);
+        SetTexts();
+    }
     FitCaptions(*this);
     SetTabOrder();
     ConnectControls();

@@ -3,6 +3,7 @@
 #include "ports/device_map.h"
 #include "ports/mapping_check.h"
 #include "window/after_first_paint.h"
+#include "window/font_warmup.h"
 #include "window/main_window.h"
 #include "window/message_boxes.h"
 #include "window/window_session.h"
@@ -63,8 +64,13 @@ int RefuseToStart(const std::vector<RefusedMapping>& refused) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Read while the application connects to the display; done before the first font is used.
+    std::jthread fontConfiguration = WarmUpFontConfiguration();
     ProvideRuntimeDirectory();
     const std::unique_ptr<QApplication> application = OpenApplicationOrExit(argc, argv);
+    if (fontConfiguration.joinable()) {
+        fontConfiguration.join();
+    }
     QApplication::setApplicationName("printer-test");
     QGuiApplication::setDesktopFileName(kDesktopId);
     // The mapping of port names to devices is read once, here.

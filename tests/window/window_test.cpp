@@ -65,6 +65,22 @@ TEST_F(WindowTest, LayoutScalesWithTheFont) {
     EXPECT_EQ(window->tRangeLabel->font().pixelSize(), 13);
 }
 
+// The window builds its edit boxes with its own font as the application's default; what the
+// rest of the program shows in the default font (message boxes) keeps the desktop's.
+TEST(WindowFontTest, BuildingTheWindowLeavesTheApplicationsDefaultFontAsItWas) {
+    const QFont before = QApplication::font();
+    DeviceMap devices;
+    RecordingBoxes boxes;
+    MainWindow window(devices, boxes, 1.0);
+    ASSERT_NE(window.font(), before) << "the test needs a window font unlike the default";
+    EXPECT_EQ(QApplication::font(), before);
+    QMessageBox box;
+    EXPECT_EQ(box.font(), before);
+    // The controls keep the fonts the window gave them.
+    EXPECT_EQ(window.tValueEdit->font(), MakeFont(kArialBold, 1.0));
+    EXPECT_EQ(window.portBox->font(), MakeFont(kArialBig, 1.0));
+}
+
 TEST_F(WindowTest, CaptionsTextsAndInitialStates) {
     EXPECT_EQ(window->windowTitle(), "Printer Test Program V1.01");
     EXPECT_EQ(window->objectName(), "Form1");
