@@ -2,9 +2,18 @@
 #include "window/font_warmup.h"
 
 #include <fontconfig/fontconfig.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
-// FcInit loads the configuration once per process and is safe from any thread; Qt's own call
-// finds it loaded.
+namespace {
+constexpr int kLowestPriority = 19;
+} // namespace
+
+// FcInit loads the configuration once per process and may be called from any thread; Qt's own
+// call finds it loaded, or loads it too and keeps whichever is ready first.
 std::jthread WarmUpFontConfiguration() {
-    return std::jthread([] { FcInit(); });
+    return std::jthread([] {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kLowestPriority);
+        FcInit();
+    });
 }

@@ -64,13 +64,10 @@ int RefuseToStart(const std::vector<RefusedMapping>& refused) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Read while the application connects to the display; done before the first font is used.
-    std::jthread fontConfiguration = WarmUpFontConfiguration();
+    // Read while the application connects to the display.
+    const std::jthread fontConfiguration = WarmUpFontConfiguration();
     ProvideRuntimeDirectory();
     const std::unique_ptr<QApplication> application = OpenApplicationOrExit(argc, argv);
-    if (fontConfiguration.joinable()) {
-        fontConfiguration.join();
-    }
     QApplication::setApplicationName("printer-test");
     QGuiApplication::setDesktopFileName(kDesktopId);
     // The mapping of port names to devices is read once, here.
