@@ -2,10 +2,13 @@
 // Times one start of a windowed program to its window being mapped, from the X server's own
 // event rather than by polling: listens for MapNotify on the root window, starts PROGRAM, and
 // stops the clock at the first top-level window whose title contains TITLE that the server
-// maps. Then waits
-// for the first paint to settle, reads the program's resident memory, ends it and prints
+// maps. Then waits for the first paint to settle, reads the program's resident memory, ends it
+// and prints
 //   <milliseconds to mapped, one decimal> <resident KiB>
-// Exit status 1 (and a line on standard error) when the window is not mapped within 20 s.
+// Exit status 1 (and a line on standard error) when the program cannot start, ends first, or
+// its window is not mapped within 20 s. Run it on an X server without a window manager (as
+// bench/startup.sh does under Xvfb): a manager that puts windows in frames maps the untitled
+// frame instead.
 //   map_watch PROGRAM TITLE
 #include <xcb/xcb.h>
 
@@ -47,10 +50,11 @@ std::string WindowTitle(xcb_connection_t* x, xcb_window_t window) {
             static_cast<size_t>(xcb_get_property_value_length(reply.get()))};
 }
 
+// The program, its output to /dev/null; -1 when no process could be made.
 pid_t Start(const char* program) {
     const pid_t pid = fork();
     if (pid == 0) {
-        const int null = open("/dev/null", O_RDWR);
+        const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
         dup2(null, STDOUT_FILENO);
         dup2(null, STDERR_FILENO);
         execl(program, program, static_cast<char*>(nullptr));
@@ -59,12 +63,23 @@ pid_t Start(const char* program) {
     return pid;
 }
 
-// Waits for the server to map a window whose title contains `title` and returns when its event came
-// in; nothing on time-out or a lost server.
-std::optional<Clock::time_point> WaitForMap(xcb_connection_t* x, const std::string& title,
-                                            Clock::time_point deadline) {
+// True once the program has ended (its status in `status`), without waiting.
+bool Ended(pid_t pid, int& status) {
+    return waitpid(pid, &status, WNOHANG) == pid;
+}
+
+struct Watch {
+    std::optional<Clock::time_point> mapped; // when the event came in
+    std::optional<int> endedWith;            // the program ended first, with this wait status
+};
+
+// Waits for the server to map a window whose title contains `title`, for the program to end,
+// for the deadline or for the server to be lost, whichever comes first.
+Watch WaitForMap(xcb_connection_t* x, pid_t pid, const std::string& title,
+                 Clock::time_point deadline) {
     const int fd = xcb_get_file_descriptor(x);
-    while (Clock::now() < deadline) {
+    Watch watch;
+    while (Clock::now() < deadline && xcb_connection_has_error(x) == 0) {
         while (const XcbReply<xcb_generic_event_t> event{xcb_poll_for_event(x)}) {
             const Clock::time_point received = Clock::now();
             if ((event->response_type & 0x7f) != XCB_MAP_NOTIFY) {
@@ -73,16 +88,32 @@ std::optional<Clock::time_point> WaitForMap(xcb_connection_t* x, const std::stri
             const auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event.get());
             if (!map->override_redirect &&
                 WindowTitle(x, map->window).find(title) != std::string::npos) {
-                return received;
+                watch.mapped = received;
+                return watch;
             }
         }
-        if (xcb_connection_has_error(x) != 0) {
-            return std::nullopt;
+        if (int status = 0; Ended(pid, status)) {
+            watch.endedWith = status;
+            return watch;
         }
         pollfd readable{fd, POLLIN, 0};
-        poll(&readable, 1, 50);
+        poll(&readable, 1, 10);
     }
-    return std::nullopt;
+    return watch;
+}
+
+// Asks the program to end, and makes it end if it has not within two seconds.
+void Stop(pid_t pid) {
+    kill(pid, SIGTERM);
+    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+    for (int status = 0; Clock::now() < deadline;) {
+        if (Ended(pid, status)) {
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
 }
 
 long ResidentKib(pid_t pid) {
@@ -117,20 +148,31 @@ int main(int argc, char** argv) {
     }
     const Clock::time_point start = Clock::now();
     const pid_t pid = Start(argv[1]);
-    const std::optional<Clock::time_point> mapped = WaitForMap(x, argv[2], start + kGiveUpAfter);
-    if (mapped) {
+    if (pid < 0) {
+        std::fprintf(stderr, "map_watch: cannot start %s: %s\n", argv[1], std::strerror(errno));
+        return 1;
+    }
+    const Watch watch = WaitForMap(x, pid, argv[2], start + kGiveUpAfter);
+    if (watch.endedWith) {
+        xcb_disconnect(x);
+        const int status = *watch.endedWith;
+        std::fprintf(stderr, "map_watch: %s ended (%s %d) before its window was mapped\n", argv[1],
+                     WIFEXITED(status) ? "status" : "signal",
+                     WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+        return 1;
+    }
+    if (watch.mapped) {
         std::this_thread::sleep_for(kSettle);
     }
     const long rss = ResidentKib(pid);
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    Stop(pid);
     xcb_disconnect(x);
-    if (!mapped) {
+    if (!watch.mapped) {
         std::fprintf(stderr, "map_watch: no window with \"%s\" in its title within 20 s\n",
                      argv[2]);
         return 1;
     }
-    const std::chrono::duration<double, std::milli> elapsed = *mapped - start;
+    const std::chrono::duration<double, std::milli> elapsed = *watch.mapped - start;
     std::printf("%.1f %ld\n", elapsed.count(), rss);
     return 0;
 }

@@ -2,10 +2,10 @@
 #include "window/layout.h"
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -51,13 +51,15 @@ QFont MakeFont(const FontSpec& wanted, double scale, const QString& family) {
     return font;
 }
 
+// QGuiApplication's, not QApplication's: the latter also drops the fonts the desktop gave kinds
+// of controls (menus, tool buttons). Widgets made meanwhile take their fonts from the window.
 DefaultFontWhileBuilding::DefaultFontWhileBuilding(const QFont& font)
-    : saved_(QApplication::font()) {
-    QApplication::setFont(font);
+    : saved_(QGuiApplication::font()) {
+    QGuiApplication::setFont(font);
 }
 
 DefaultFontWhileBuilding::~DefaultFontWhileBuilding() {
-    QApplication::setFont(saved_);
+    QGuiApplication::setFont(saved_);
 }
 
 double MeasuredLayoutScale() {

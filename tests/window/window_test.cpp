@@ -81,6 +81,20 @@ TEST(WindowFontTest, BuildingTheWindowLeavesTheApplicationsDefaultFontAsItWas) {
     EXPECT_EQ(window.portBox->font(), MakeFont(kArialBig, 1.0));
 }
 
+// A desktop may give kinds of controls fonts of their own (menus, tool buttons); they stay.
+TEST(WindowFontTest, BuildingTheWindowKeepsTheFontsGivenToKindsOfControls) {
+    const QFont before = QApplication::font("QMenu");
+    const QFont menuFont("DejaVu Serif", 14, QFont::Bold);
+    QApplication::setFont(menuFont, "QMenu");
+    {
+        DeviceMap devices;
+        RecordingBoxes boxes;
+        MainWindow window(devices, boxes, 1.0);
+    }
+    EXPECT_EQ(QApplication::font("QMenu"), menuFont);
+    QApplication::setFont(before, "QMenu");
+}
+
 TEST_F(WindowTest, CaptionsTextsAndInitialStates) {
     EXPECT_EQ(window->windowTitle(), "Printer Test Program V1.01");
     EXPECT_EQ(window->objectName(), "Form1");
