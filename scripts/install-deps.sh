@@ -7,7 +7,7 @@
 #   install-deps.sh [--list]   (--list prints the packages and installs nothing)
 set -euo pipefail
 packages=(
-    cmake ninja-build pkgconf g++ clang-14 libclang-rt-14-dev clang-format git
+    cmake ninja-build pkgconf g++ clang-14 libclang-rt-14-dev llvm-14 clang-format git
     qt6-base-dev libxkbcommon-dev libfontconfig-dev libxcb1-dev libicu-dev libgtest-dev libgmock-dev
     libbenchmark-dev
     libzint-dev libzxing-dev librsvg2-bin

@@ -52,6 +52,10 @@ npm install --silent --no-audit --no-fund --prefix build-asan/npm receiptline@4.
 echo "== tests (sanitizers)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The leak check names the library of each leak to match the suppressions below: without a
+# symbolizer (a fresh Debian has none) it says so on standard error, which the tests that want
+# a quiet start read as noise.
+export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
 # Some tests run a program as another user (nobody), whose leak check reads the suppressions
 # too: the tree may lie where only root can read (a clone in /root), so they are read from a
 # copy that anyone may read.
